@@ -1,0 +1,80 @@
+#ifndef PLATFORM_BASE_ERRORS_H
+#define PLATFORM_BASE_ERRORS_H
+
+// The typed failures of the run time.  Ordinary outcomes (Esc, not found, end of file, the
+// user said no) are return values; these are thrown and caught only by protected blocks:
+// start-up, the block around each menu option and the printer retry question.
+
+#include <stdexcept>
+#include <string>
+
+namespace base {
+
+// Any failure of the run time.  The fields follow the old run time's error description:
+// subsystem ("DBFNTX", "TERM", "BASE"), sub-code, description, operation, file name and
+// the operating-system error code.
+class Error : public std::runtime_error {
+ public:
+  Error(std::string subsystem, int subcode, std::string description, std::string operation = {},
+        std::string filename = {}, int os_code = 0)
+      : std::runtime_error(compose(subsystem, subcode, description, operation, filename)),
+        subsystem_(std::move(subsystem)),
+        subcode_(subcode),
+        description_(std::move(description)),
+        operation_(std::move(operation)),
+        filename_(std::move(filename)),
+        os_code_(os_code) {}
+
+  const std::string& subsystem() const { return subsystem_; }
+  int subcode() const { return subcode_; }
+  const std::string& description() const { return description_; }
+  const std::string& operation() const { return operation_; }
+  const std::string& filename() const { return filename_; }
+  int os_code() const { return os_code_; }
+
+ private:
+  static std::string compose(const std::string& subsystem, int subcode,
+                             const std::string& description, const std::string& operation,
+                             const std::string& filename) {
+    std::string s = subsystem + "/" + std::to_string(subcode) + " " + description;
+    if (!operation.empty()) s += ": " + operation;
+    if (!filename.empty()) s += ": " + filename;
+    return s;
+  }
+  std::string subsystem_;
+  int subcode_;
+  std::string description_;
+  std::string operation_;
+  std::string filename_;
+  int os_code_;
+};
+
+// A file could not be opened or created (os_code is errno).  The handler abandons the
+// operation.
+class OpenError : public Error {
+ public:
+  using Error::Error;
+};
+
+// A data file (table, memo, index) is damaged or not of the expected layout.
+class CorruptFileError : public Error {
+ public:
+  using Error::Error;
+};
+
+// The print destination could not be opened or written.  The handler asks to retry.
+class PrinterError : public Error {
+ public:
+  using Error::Error;
+};
+
+// Any other run-time error of the old program (a type mismatch, an unknown routine, a bad
+// argument): shown on the error screen, then the operation is abandoned.
+class RuntimeError : public Error {
+ public:
+  using Error::Error;
+};
+
+}  // namespace base
+
+#endif

@@ -1,0 +1,66 @@
+#ifndef PLATFORM_BASE_VALUE_H
+#define PLATFORM_BASE_VALUE_H
+
+// A value of the old run time: text (CP850 bytes), number, date, logical or nil.
+// Numbers are doubles; ROUND, STR and the pictures (numbers.h) compute on their decimal
+// form so that the results are exact for the stored decimals.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "platform/base/dates.h"
+
+namespace base {
+
+enum class ValueType { kNil, kText, kNumber, kDate, kLogical };
+
+// The one-letter type names of the old run time's TYPE()/VALTYPE(): U C N D L.
+char type_letter(ValueType t);
+
+class Value {
+ public:
+  Value() = default;
+  Value(std::string text) : v_(std::move(text)) {}
+  Value(std::string_view text) : v_(std::string(text)) {}
+  Value(const char* text) : v_(std::string(text)) {}
+  Value(double number) : v_(number) {}
+  Value(int number) : v_(static_cast<double>(number)) {}
+  Value(long number) : v_(static_cast<double>(number)) {}
+  Value(long long number) : v_(static_cast<double>(number)) {}
+  Value(Date date) : v_(date) {}
+  Value(bool logical) : v_(logical) {}
+
+  ValueType type() const { return static_cast<ValueType>(v_.index()); }
+  bool is_nil() const { return type() == ValueType::kNil; }
+  bool is_text() const { return type() == ValueType::kText; }
+  bool is_number() const { return type() == ValueType::kNumber; }
+  bool is_date() const { return type() == ValueType::kDate; }
+  bool is_logical() const { return type() == ValueType::kLogical; }
+
+  // Typed access; a value of another type is a RuntimeError (argument error).
+  const std::string& text() const;
+  double number() const;
+  Date date() const;
+  bool logical() const;
+
+  // Lenient access: the value when of that type, otherwise the type's empty value
+  // ("" / 0 / empty date / false).
+  std::string text_or_empty() const;
+  double number_or_zero() const;
+  Date date_or_empty() const;
+  bool logical_or_false() const;
+
+  // The old run time's EMPTY(): "" or blanks, 0, empty date, false, nil.
+  bool empty() const;
+
+  friend bool operator==(const Value&, const Value&) = default;
+
+ private:
+  std::variant<std::monostate, std::string, double, Date, bool> v_;
+};
+
+}  // namespace base
+
+#endif
