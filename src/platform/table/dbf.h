@@ -1,0 +1,172 @@
+#ifndef PLATFORM_TABLE_DBF_H
+#define PLATFORM_TABLE_DBF_H
+
+// One table file (.DBF, dBASE III layout) and its memo file (.DBT), opened exclusively.
+//
+// Storage: the whole file is memory-mapped (MAP_SHARED).  Reads are pointer arithmetic into
+// the mapping (raw_record/raw_field are inline and never copy); writes store straight into the
+// mapping, so every completed change is in the file at once (the page cache), with no system
+// call per record: a crash of the program loses at most the record being written.  After
+// every append the header record count is updated and the 0x1A end-of-file mark is in place
+// behind the last record.  The file grows in chunks (posix_fallocate, so a full disk is an
+// error and not a fault) and is cut back to its exact length by commit() and close(); a file
+// left longer by a crash opens normally (the header record count rules).  To keep the
+// resident memory of a long walk bounded, the mapping is released to the page cache
+// (madvise) after a bounded number of distinct pages were touched; views stay valid.
+//
+// Record numbers are 1-based.  Record 0 and record_count() + 1 and beyond are the phantom
+// record: every field blank, not deleted; writes to it are ignored, as by the old run time.
+//
+// Views returned by raw_record/raw_field stay valid until the next call that changes the size
+// of the file (append_blank, zap, pack, commit, close) or closes it.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/value.h"
+#include "platform/table/memo.h"
+
+namespace table {
+
+struct FieldDef {
+  std::string name;  // upper case, at most 10 characters
+  char type = 'C';   // C N D L M (F is read as N)
+  int width = 0;
+  int decimals = 0;
+  int offset = 0;    // byte offset inside the record (the deletion flag is byte 0); set by the table
+};
+
+class DbfFile {
+ public:
+  // Opens `name` in `dir`, looking the name up without regard to letter case (".DBF" is added
+  // when the name has no extension; "codigos.ext" keeps its own).  A table with memo fields
+  // opens its memo file (same base name, extension ".DBT" in any case) too.  The file is
+  // locked with flock(LOCK_EX|LOCK_NB): a second open, by this or another process, fails.
+  // Throws base::OpenError (with errno) when missing, not accessible or locked;
+  // base::CorruptFileError (with the file name) for a damaged header or field list.
+  // A record count larger than the file holds opens the records that are there, and says so
+  // in warnings().  A file that cannot be written opens read-only (writes throw OpenError).
+  static std::unique_ptr<DbfFile> open(const std::filesystem::path& dir, std::string_view name);
+  // Creates a new empty table (replacing a file of the same name in any letter case, unless
+  // that one is open) with the name in the case given; with a memo field also the memo file.
+  // Throws base::OpenError when it cannot create, base::RuntimeError for an invalid field
+  // list (empty, a bad name, type, width or decimals).
+  static std::unique_ptr<DbfFile> create(const std::filesystem::path& dir, std::string_view name,
+                                         const std::vector<FieldDef>& fields);
+  // Where `name` would be found in `dir` (case-insensitive; ".DBF" added as for open), or an
+  // empty path when there is no such file.
+  static std::filesystem::path find(const std::filesystem::path& dir, std::string_view name);
+
+  DbfFile(const DbfFile&) = delete;
+  DbfFile& operator=(const DbfFile&) = delete;
+  ~DbfFile();
+
+  const std::vector<FieldDef>& fields() const { return fields_; }
+  int field_count() const { return static_cast<int>(fields_.size()); }
+  int field_index(std::string_view name) const;  // case-insensitive; -1 when absent
+  uint32_t record_count() const { return count_; }
+  uint32_t record_length() const { return record_len_; }
+  const std::filesystem::path& path() const { return path_; }
+  bool has_memo() const { return memo_.is_open(); }
+  bool read_only() const { return read_only_; }
+  // What was found wrong but could be worked around when the file was opened (for instance
+  // "record count 120 in the header, 98 records in the file").  Empty for a sound file.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+  // The record's bytes: deletion flag (' ' or '*') and the fields, record_length() bytes.
+  std::string_view raw_record(uint32_t recno) {
+    if (recno == 0 || recno > count_) return blank_;
+    const size_t off = header_len_ + static_cast<size_t>(recno - 1) * record_len_;
+    if ((off >> kPageShift) != last_page_) touch_page(off);
+    return std::string_view(data_ + off, record_len_);
+  }
+  // The field's stored bytes (width bytes): the fast path for extracting keys.
+  std::string_view raw_field(uint32_t recno, int field) {
+    const FieldDef& f = fields_[static_cast<size_t>(field)];
+    return raw_record(recno).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
+  }
+  // C -> text (full width, blank padded), N -> number (blank = 0), D -> date, L -> logical
+  // (T t Y y true), M -> the memo text ("" without a memo).  A field index out of range is a
+  // base::RuntimeError; a memo pointer past the memo file a base::CorruptFileError.
+  base::Value get(uint32_t recno, int field);
+  // Stores `v` in the field's format: text truncated or blank padded; numbers right-aligned
+  // with the field's decimals (rounded half away from zero), asterisks when they do not fit;
+  // dates YYYYMMDD; logicals T/F; memo text into new memo blocks.  Nil blanks the field.
+  // A value of the wrong type is a base::RuntimeError.
+  void put(uint32_t recno, int field, const base::Value& v);
+  // Stores `bytes` as the field's bytes (truncated or blank padded), unchecked.
+  void put_raw(uint32_t recno, int field, std::string_view bytes);
+
+  bool deleted(uint32_t recno) { return raw_record(recno)[0] == '*'; }
+  void set_deleted(uint32_t recno, bool deleted);
+
+  uint32_t append_blank();  // a blank record at the end; returns its record number
+  void zap();               // no records left; the memo file emptied
+  // Removes the deleted records, moving the others down in their order; memos are kept.
+  // `moved(old_recno, new_recno)` is called for every record kept, in order.
+  void pack(const std::function<void(uint32_t old_recno, uint32_t new_recno)>& moved = {});
+  // Cuts the file back to its exact length (header, records, end-of-file mark).  The data is
+  // in the file already; no fsync.
+  void commit();
+  void close();  // commit, unlock and close; further use is an error
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  static constexpr unsigned kPageShift = 12;
+  static constexpr uint32_t kTouchBudget = 4096;  // distinct pages between releases (16 MiB)
+
+  DbfFile() = default;
+  void load_header(size_t file_size);
+  void map(size_t size);
+  void reserve(size_t bytes);  // make the file and mapping hold at least `bytes`
+  void set_length(size_t bytes);
+  void touch_page(size_t off);
+  void mark_changed();
+  void check_writable() const;
+  void write_count();
+  char* record_ptr(uint32_t recno) {
+    return data_ + header_len_ + static_cast<size_t>(recno - 1) * record_len_;
+  }
+  const FieldDef& field_at(int field) const;
+
+  int fd_ = -1;
+  bool read_only_ = false;
+  bool changed_ = false;
+  char* data_ = nullptr;
+  size_t mapped_ = 0;       // bytes mapped (= file size)
+  uint32_t header_len_ = 0;
+  uint32_t record_len_ = 0;
+  uint32_t count_ = 0;
+  size_t last_page_ = ~size_t{0};
+  uint32_t touched_ = 0;
+  std::string blank_;       // the phantom record
+  std::vector<FieldDef> fields_;
+  std::vector<std::string> warnings_;
+  std::filesystem::path path_;
+  MemoFile memo_;
+};
+
+// Creates the table `name` in `dir` with the fields of `src` and copies into it, in record
+// order, every record for which `condition(recno)` is true (with its deletion flag and its
+// memos).  The new table is closed again; returns the number of records copied.
+uint32_t copy_where(DbfFile& src, const std::filesystem::path& dir, std::string_view name,
+                    const std::function<bool(uint32_t recno)>& condition);
+
+// Appends to `dst` every record of `src` that is not deleted, field by field name: fields
+// that `dst` lacks are dropped, fields that `src` lacks stay blank; text, numbers, dates and
+// logicals are converted to the width and decimals of `dst`, a field of another type is left
+// blank.  `appended(new_recno)` is called after each record is complete (for index
+// maintenance).  Returns the number of records appended.
+uint32_t append_from(DbfFile& dst, DbfFile& src,
+                     const std::function<void(uint32_t new_recno)>& appended = {});
+
+}  // namespace table
+
+#endif

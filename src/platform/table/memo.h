@@ -1,0 +1,61 @@
+#ifndef PLATFORM_TABLE_MEMO_H
+#define PLATFORM_TABLE_MEMO_H
+
+// The memo file (.DBT) of a table, in the dBASE III layout: 512-byte blocks, block 0 is the
+// header (next free block number in its first 4 bytes, little-endian), each memo starts at a
+// block boundary and its text ends with 0x1A 0x1A.  A rewritten memo always goes to new
+// blocks at the end; the old blocks stay as they are (a pack of the table keeps them).
+// Every read is checked against the file size: a block number past the end of the file is a
+// CorruptFileError naming the file.  Reads and writes use pread/pwrite: memos are few and
+// small, and a table keeps its memo file open for as long as the table is open.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace table {
+
+class MemoFile {
+ public:
+  static constexpr uint32_t kBlockSize = 512;
+
+  // Opens an existing memo file (read-write, or read-only when `read_only`).  Throws
+  // base::OpenError (with errno) when it cannot be opened, base::CorruptFileError when it is
+  // shorter than its header.
+  static MemoFile open(const std::filesystem::path& path, bool read_only = false);
+  // Creates (or empties) a memo file: a header block and nothing else.
+  static MemoFile create(const std::filesystem::path& path);
+
+  MemoFile() = default;
+  MemoFile(MemoFile&& other) noexcept;
+  MemoFile& operator=(MemoFile&& other) noexcept;
+  MemoFile(const MemoFile&) = delete;
+  MemoFile& operator=(const MemoFile&) = delete;
+  ~MemoFile();
+
+  bool is_open() const { return fd_ >= 0; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // The memo text that starts at `block` (up to the first 0x1A, or the end of the file).
+  // Block 0 (the header) or a block past the end of the file is a CorruptFileError.
+  std::string read(uint32_t block) const;
+  // Writes `text` at the next free block, then advances the next free block in the header.
+  // Returns the block number where the text starts.
+  uint32_t write(std::string_view text);
+  // Leaves only the header (next free block 1).
+  void zap();
+  uint32_t next_free_block() const { return next_free_; }
+  void close();
+
+ private:
+  int fd_ = -1;
+  bool read_only_ = false;
+  uint32_t next_free_ = 1;
+  uint64_t size_ = 0;
+  std::filesystem::path path_;
+};
+
+}  // namespace table
+
+#endif
