@@ -103,6 +103,9 @@ class DbfFile {
   void put(uint32_t recno, int field, const base::Value& v);
   // Stores `bytes` as the field's bytes (truncated or blank padded), unchecked.
   void put_raw(uint32_t recno, int field, std::string_view bytes);
+  // Stores a whole record's bytes (deletion flag and fields, truncated or blank padded to
+  // record_length()), unchecked: for copies between tables of the same layout.
+  void put_raw_record(uint32_t recno, std::string_view bytes);
 
   bool deleted(uint32_t recno) { return raw_record(recno)[0] == '*'; }
   void set_deleted(uint32_t recno, bool deleted);
@@ -123,6 +126,7 @@ class DbfFile {
   static constexpr uint32_t kTouchBudget = 4096;  // distinct pages between releases (16 MiB)
 
   DbfFile() = default;
+  void open_fd(const std::filesystem::path& p, bool create);
   void load_header(size_t file_size);
   void map(size_t size);
   void reserve(size_t bytes);  // make the file and mapping hold at least `bytes`
@@ -139,6 +143,7 @@ class DbfFile {
   int fd_ = -1;
   bool read_only_ = false;
   bool changed_ = false;
+  bool loaded_ = false;     // header read and checked: close() may cut the file back
   char* data_ = nullptr;
   size_t mapped_ = 0;       // bytes mapped (= file size)
   uint32_t header_len_ = 0;
