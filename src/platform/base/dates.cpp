@@ -1,5 +1,6 @@
 #include "platform/base/dates.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -72,6 +73,76 @@ Date today() {
   std::tm tm{};
   localtime_r(&now, &tm);
   return make_date(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+}  // namespace base
+
+namespace base {
+
+std::string dtoc(Date d) {
+  if (d.empty()) return "  -  -  ";
+  const Ymd ymd = split_date(d);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", ymd.day, ymd.month, ymd.year % 100);
+  return buf;
+}
+
+Date ctod(std::string_view text, int current_year) {
+  int parts[3] = {0, 0, 0};
+  int lengths[3] = {0, 0, 0};
+  int n = 0;
+  for (std::size_t i = 0; i < text.size() && n < 3;) {
+    if (text[i] < '0' || text[i] > '9') {
+      ++i;
+      continue;
+    }
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      if (lengths[n] < 5) parts[n] = parts[n] * 10 + (text[i] - '0');
+      ++lengths[n];
+      ++i;
+    }
+    ++n;
+  }
+  if (n < 3 || lengths[2] > 4) return Date{};
+  const int y = lengths[2] <= 2 ? expand_two_digit_year(parts[2], current_year) : parts[2];
+  return make_date(y, parts[1], parts[0]);
+}
+
+Date ctod(std::string_view text) { return ctod(text, current_year()); }
+
+int day(Date d) { return split_date(d).day; }
+int month(Date d) { return split_date(d).month; }
+int year(Date d) { return split_date(d).year; }
+
+Date add_days(Date d, long days) {
+  if (d.empty()) return d;
+  const long first = make_date(1, 1, 1).jd;
+  const long last = make_date(9999, 12, 31).jd;
+  if (days < first - d.jd || days > last - d.jd) return Date{};
+  return Date{static_cast<int32_t>(d.jd + days)};
+}
+
+Date add_months(Date d, int months) {
+  if (d.empty()) return d;
+  const Ymd ymd = split_date(d);
+  const long index = static_cast<long>(ymd.year) * 12 + (ymd.month - 1) + months;
+  if (index < 12 || index > 9999L * 12 + 11) return Date{};
+  const int y = static_cast<int>(index / 12);
+  const int m = static_cast<int>(index % 12) + 1;
+  return make_date(y, m, std::min(ymd.day, days_in_month(y, m)));
+}
+
+Date last_day_of_month(Date d) {
+  if (d.empty()) return d;
+  const Ymd ymd = split_date(d);
+  return make_date(ymd.year, ymd.month, days_in_month(ymd.year, ymd.month));
+}
+
+std::string month_name(int month) {
+  static constexpr const char* kNames[12] = {"Enero",  "Febrero", "Marzo",      "Abril",
+                                             "Mayo",   "Junio",   "Julio",      "Agosto",
+                                             "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+  return month >= 1 && month <= 12 ? kNames[month - 1] : "";
 }
 
 }  // namespace base

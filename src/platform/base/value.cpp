@@ -1,6 +1,7 @@
 #include "platform/base/value.h"
 
 #include "platform/base/errors.h"
+#include "platform/base/text.h"
 
 namespace base {
 
@@ -65,6 +66,55 @@ bool Value::empty() const {
     case ValueType::kLogical: return !logical();
   }
   return true;
+}
+
+}  // namespace base
+
+namespace base {
+
+Value blank_value(ValueType t) {
+  switch (t) {
+    case ValueType::kText: return Value(std::string());
+    case ValueType::kNumber: return Value(0.0);
+    case ValueType::kDate: return Value(Date{});
+    case ValueType::kLogical: return Value(false);
+    case ValueType::kNil: break;
+  }
+  return Value();
+}
+
+namespace {
+template <typename T>
+int three_way(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int compare_with(const Value& left, const Value& right, int (*texts)(std::string_view, std::string_view)) {
+  if (left.type() != right.type()) {
+    throw RuntimeError("BASE", 1072, "Argument error",
+                       std::string("comparison of ") + type_letter(left.type()) + " with " +
+                           type_letter(right.type()));
+  }
+  switch (left.type()) {
+    case ValueType::kText: {
+      const int c = texts(left.text(), right.text());
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case ValueType::kNumber: return three_way(left.number(), right.number());
+    case ValueType::kDate: return three_way(left.date().jd, right.date().jd);
+    case ValueType::kLogical: return three_way(left.logical(), right.logical());
+    case ValueType::kNil: break;
+  }
+  return 0;
+}
+}  // namespace
+
+int compare_values(const Value& left, const Value& right) {
+  return compare_with(left, right, compare_text);
+}
+
+int compare_values_exact(const Value& left, const Value& right) {
+  return compare_with(left, right, compare_text_exact);
 }
 
 }  // namespace base

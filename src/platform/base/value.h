@@ -61,6 +61,16 @@ class Value {
   std::variant<std::monostate, std::string, double, Date, bool> v_;
 };
 
+// The blank value of a type, as a phantom record reads: "" / 0 / empty date / false / nil.
+Value blank_value(ValueType t);
+
+// The run time's comparison of two values of the same type: texts by compare_text (a
+// shorter right-hand text compares as a prefix), numbers and dates by value, false before
+// true, nil equal to nil.  Values of different types are a RuntimeError.  Returns <0, 0, >0.
+int compare_values(const Value& left, const Value& right);
+// As compare_values, but texts compare in full (compare_text_exact).
+int compare_values_exact(const Value& left, const Value& right);
+
 }  // namespace base
 
 #endif

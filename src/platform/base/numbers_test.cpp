@@ -1,0 +1,257 @@
+#include "platform/base/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace base {
+namespace {
+
+struct RoundCase {
+  double x;
+  int decimals;
+  double expected;
+};
+
+TEST(RoundTest, HalvesAwayFromZeroOnTheDecimalForm) {
+  const RoundCase cases[] = {
+      {0.285 * 100, 0, 29},  // 28.4999999999999964 in binary
+      {2.675, 2, 2.68},      // 2.67499999999999982
+      {1.005, 2, 1.01},      // 1.00499999999999989
+      {-1.005, 2, -1.01},
+      {-2.5, 0, -3},
+      {2.5, 0, 3},
+      {0.5, 0, 1},
+      {-0.5, 0, -1},
+      {1.15 * 100, 0, 115},  // 114.99999999999999
+      {0.045, 2, 0.05},
+      {999.99, 0, 1000},
+      {3 * 333.33, 0, 1000},
+      {11600.0 * 100 / 116, 0, 10000},
+      {0.1 + 0.2, 1, 0.3},
+      {123456789012.345, 2, 123456789012.35},
+      {1234.5678, -2, 1200},
+      {1250, -2, 1300},
+      {-1250, -2, -1300},
+      {49, -2, 0},
+      {9.995, 2, 10},
+      {99999999.5, 0, 100000000},
+      // just below a half stays below when the digits say so
+      {2.6749999999999, 2, 2.67},
+      {1.4999999999, 0, 1},
+      {-1.4999999999, 0, -1},
+      {0.0049, 2, 0},
+      {1e-20, 2, 0},
+      {0, 2, 0},
+      // nothing to round: the value comes back as it is
+      {1234.5, 5, 1234.5},
+      {1e15 + 0.5, 0, 1e15 + 0.5},
+      {-7.25, 2, -7.25},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(round(c.x, c.decimals), c.expected) << c.x << " at " << c.decimals;
+  }
+}
+
+TEST(RoundTest, ZeroResultHasNoSignAndSpecialValuesPassThrough) {
+  EXPECT_FALSE(std::signbit(round(-0.004, 2)));
+  EXPECT_FALSE(std::signbit(round(-0.4, 0)));
+  EXPECT_TRUE(std::isnan(round(std::nan(""), 2)));
+  EXPECT_EQ(round(std::numeric_limits<double>::infinity(), 0),
+            std::numeric_limits<double>::infinity());
+  EXPECT_EQ(round(2.5, 1000), 2.5);
+  EXPECT_EQ(round(1234.5, -1000), 0);
+}
+
+TEST(FixedTextTest, WritesTheRoundedDigits) {
+  EXPECT_EQ(fixed_text(2.675, 2), "2.68");
+  EXPECT_EQ(fixed_text(0.05, 2), "0.05");
+  EXPECT_EQ(fixed_text(-1234.5, 2), "-1234.50");
+  EXPECT_EQ(fixed_text(-0.001, 2), "0.00");
+  EXPECT_EQ(fixed_text(7, 0), "7");
+  EXPECT_EQ(fixed_text(1e20, 0), "100000000000000000000");
+  EXPECT_EQ(fixed_text(std::nan(""), 0), "");
+}
+
+struct StrCase {
+  double x;
+  int width;
+  int decimals;
+  const char* expected;
+};
+
+TEST(StrTest, RightAlignsAndShowsAsterisksOnOverflow) {
+  const StrCase cases[] = {
+      {7, 3, 0, "  7"},
+      {12.5, 6, 1, "  12.5"},
+      {12.5, 6, 0, "    13"},
+      {2.675, 6, 2, "  2.68"},
+      {-1.5, 5, 0, "   -2"},
+      {-0.001, 5, 2, " 0.00"},
+      {1234, 3, 0, "***"},
+      {-123, 3, 0, "***"},
+      {123456, 6, 0, "123456"},
+      {1e20, 10, 0, "**********"},
+      {5, 0, 0, ""},
+      {5, -3, 0, ""},
+      {0.285 * 100, 9, 0, "       29"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(str(c.x, c.width, c.decimals), c.expected) << c.x << "," << c.width << "," << c.decimals;
+  }
+  EXPECT_EQ(str(5), "         5");
+  EXPECT_EQ(str(std::nan(""), 4, 0), "****");
+  EXPECT_EQ(str(1, 100000, 0).size(), 255u);
+}
+
+TEST(ValTest, ReadsSignDigitsAndDecimalsUpToTheFirstOtherCharacter) {
+  const std::pair<const char*, double> cases[] = {
+      {"123", 123},       {"  42", 42},      {"-12.5abc", -12.5}, {"+7", 7},
+      {"12,5", 12},       {"1.2.3", 1.2},    {"1e5", 1},          {"abc", 0},
+      {"", 0},            {"   ", 0},        {"-", 0},            {".5", 0.5},
+      {"7.", 7},          {"- 5", 0},        {"000123.4500", 123.45},
+      {"2.675", 2.675},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(val(text), expected) << '"' << text << '"';
+  EXPECT_FALSE(std::signbit(val("-0")));
+}
+
+struct PictureCase {
+  double x;
+  const char* picture;
+  const char* expected;
+};
+
+TEST(TransformTest, NumberPicturesOfTheScreensAndDocuments) {
+  const PictureCase cases[] = {
+      // runs of nines: widths and decimals of the forms
+      {5, "9", "5"},
+      {12, "9", "*"},
+      {16, "99", "16"},
+      {4, "99", " 4"},
+      {-15, "99", "**"},
+      {100, "999", "100"},
+      {1234, "9999", "1234"},
+      {12, "99999", "   12"},
+      {1234, "999999", "  1234"},
+      {2700, "9999999", "   2700"},
+      {12345678, "99999999", "12345678"},
+      {16, "999.9", " 16.0"},
+      {5.25, "999.9", "  5.3"},
+      {-15, "999.9", "-15.0"},
+      {4, "99.9", " 4.0"},
+      {-4, "99.9", "-4.0"},
+      {-15, "99.9", "****"},
+      {0.5, "99.9", " 0.5"},
+      {-0.5, "99.9", "-0.5"},
+      {10, "999.99", " 10.00"},
+      {100, "999.99", "100.00"},
+      {12.5, "999.99%", " 12.50%"},
+      {1000, "999.99%", "*******"},
+      {12.345, "9999.99", "  12.35"},
+      {3, "99999.99", "    3.00"},
+      {2.675, "99999.99", "    2.68"},
+      {333.33, "9999999.99", "    333.33"},
+      {-1, "9999999.99", "     -1.00"},
+      {12.25, "999999.9", "    12.3"},
+      {123.456, "999999999.99", "      123.46"},
+      {0, "999999999.99", "        0.00"},
+      // thousands separators, only between digits
+      {-1425, "9,999,999", "   -1,425"},
+      {380, "9,999,999", "      380"},
+      {1234567, "9,999,999", "1,234,567"},
+      {12345678, "9,999,999", "*********"},
+      {1234567, "99,999,999", " 1,234,567"},
+      {10000, "999,999,999", "     10,000"},
+      {0, "999,999,999", "          0"},
+      {-1000, "999,999,999", "     -1,000"},
+      {-123, "999,999,999", "       -123"},
+      {999999999, "999,999,999", "999,999,999"},
+      {1e9, "999,999,999", "***********"},
+      {-999999999, "999,999,999", "***********"},
+      // European form
+      {1234567, "@E 999,999,999", "  1.234.567"},
+      {0, "@E 999,999,999", "          0"},
+      {-1425, "@E 999,999,999", "     -1.425"},
+      {7, "@E 999,999,999.9", "          7,0"},
+      {1234.5, "@E 999,999,999.99", "      1.234,50"},
+      {7, "@E 999,999,999.", "          7,"},
+      {1234567, "@E ###,###,###", "  1.234.567"},
+      {1234567.8, "@E #,###,###.#", "1.234.567,8"},
+      {0, "@E #,###,###.#", "        0,0"},
+      {1234.56, "@E ######.#", "  1234,6"},
+      {123456, "@E ########", "  123456"},
+      {1234567, "@E 9,999,999", "1.234.567"},
+      {12.5, "@E 999999.99", "    12,50"},
+      {1234567, "@E ##,###,###", " 1.234.567"},
+      {98765, "@E ###,###", " 98.765"},
+      // function letters that leave numbers alone, and those that change them
+      {42, "@K 999999", "    42"},
+      {0, "@Z 999", "   "},
+      {0.001, "@Z 99.99", "     "},
+      {5, "@Z 999", "  5"},
+      {5, "@B 999", "5  "},
+      {-5, "@B 99.9", "-5.0"},
+      {12.5, "@EZ 999.99%", " 12,50%"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(transform_number(c.x, c.picture), c.expected) << c.x << " \"" << c.picture << '"';
+  }
+}
+
+TEST(TransformTest, NumberWithoutTemplateShowsAsStr) {
+  EXPECT_EQ(transform_number(42, ""), "        42");
+  EXPECT_EQ(transform_number(1.5, ""), "         1.50");
+  EXPECT_EQ(transform_number(1.5, "@E"), "         1,50");
+  EXPECT_EQ(transform_number(1.5, "@E "), "         1,50");
+  EXPECT_EQ(transform_number(0, "@Z"), "          ");
+  EXPECT_EQ(transform_number(std::nan(""), "999"), "***");
+}
+
+struct TextPictureCase {
+  const char* text;
+  const char* picture;
+  const char* expected;
+};
+
+TEST(TransformTest, TextPicturesOfTheForms) {
+  const TextPictureCase cases[] = {
+      {"abc def", "@!", "ABC DEF"},
+      {"a\xa4o", "@!", "A\xa4O"},  // "ñ" is left to the browser
+      {"s", "!", "S"},
+      {"sx", "!", "S"},
+      {"", "!", " "},
+      {"n", "@K!", "N"},
+      {"ab", "@K@!", "AB"},
+      {"abcdefghijklmnopqrst", "@!S15", "ABCDEFGHIJKLMNO"},
+      {"short", "@!S15", "SHORT"},
+      {"123456789012345678901234567890", "@S22", "1234567890123456789012"},
+      {"123456789012345678901234567890", "@S23", "12345678901234567890123"},
+      {"123456789012345678901234567890", "@S25", "1234567890123456789012345"},
+      {"ab", "XXXX", "ab  "},
+      {"abcdef", "XXX", "abc"},
+      {"abc", "!X!", "AbC"},
+      {"1234", "99-99", "12-34"},
+      {"abc", "", "abc"},
+      {"abc", "@", "abc"},
+      {"abc", "@K", "abc"},
+      {"abc", "@S0", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(transform_text(c.text, c.picture), c.expected) << c.text << " \"" << c.picture << '"';
+  }
+}
+
+TEST(TransformTest, ValuesOfEveryType) {
+  EXPECT_EQ(transform(Value(1234567.0), "@E 999,999,999"), "  1.234.567");
+  EXPECT_EQ(transform(Value("si"), "@!"), "SI");
+  EXPECT_EQ(transform(Value(make_date(1997, 1, 31)), ""), "31-01-97");
+  EXPECT_EQ(transform(Value(Date{}), ""), "  -  -  ");
+  EXPECT_EQ(transform(Value(true), ""), "T");
+  EXPECT_EQ(transform(Value(false), "Y"), "N");
+  EXPECT_EQ(transform(Value(), "999"), "");
+}
+
+}  // namespace
+}  // namespace base
