@@ -395,7 +395,7 @@ void DbfFile::load_header(size_t size) {
 
 void DbfFile::touch_page(size_t off) {
   last_page_ = off >> kPageShift;
-  if (++touched_ < kTouchBudget) return;
+  if (touch_budget_ == 0 || ++touched_ < touch_budget_) return;
   touched_ = 0;
   // The pages stay in the page cache (changes included); only this process lets go of them.
   ::madvise(data_, mapped_, MADV_DONTNEED);

@@ -168,6 +168,30 @@ TEST_F(DbfTest, EveryCompletedChangeIsInTheFileAtOnce) {
   EXPECT_TRUE(again->warnings().empty());
 }
 
+// Megabytes of records: the file grows in chunks, and with the smallest resident limit the
+// mapping is released all the time; no change may be lost on the way.
+TEST_F(DbfTest, GrowingAndReleasingTheMappingKeepsEveryChange) {
+  auto t = DbfFile::create(dir_, "BIG", {{"N", 'N', 8, 0}, {"PAD", 'C', 200, 0}});
+  t->set_resident_limit(1);
+  constexpr uint32_t kCount = 12000;  // about 2.4 MB
+  for (uint32_t i = 1; i <= kCount; ++i) {
+    const uint32_t r = t->append_blank();
+    t->put(r, 0, base::Value(static_cast<int>(i)));
+    t->put(r, 1, base::Value(std::string(1, static_cast<char>('a' + i % 26))));
+  }
+  for (uint32_t r = 1; r <= kCount; r += 997) t->put(r, 0, base::Value(-static_cast<int>(r)));
+  for (uint32_t r = 1; r <= kCount; ++r) {
+    const int want = (r - 1) % 997 == 0 ? -static_cast<int>(r) : static_cast<int>(r);
+    ASSERT_EQ(t->get(r, 0), base::Value(want)) << r;
+  }
+  t->close();
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "BIG.DBF"), 32 * 3 + 1 + kCount * 209 + 1);
+  auto again = DbfFile::open(dir_, "BIG");
+  ASSERT_EQ(again->record_count(), kCount);
+  EXPECT_EQ(again->get(998, 0), base::Value(-998));
+  EXPECT_EQ(again->raw_field(kCount, 1)[0], 'a' + kCount % 26);
+}
+
 TEST_F(DbfTest, NamesAreFoundInAnyLetterCase) {
   make("CLIENTES");
   DbfFile::create(dir_, "dtemp", {{"A", 'C', 1, 0}});
