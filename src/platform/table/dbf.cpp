@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <system_error>
 
 #include "platform/base/errors.h"
+#include "platform/base/numbers.h"
 
 namespace table {
 
@@ -150,48 +150,16 @@ void today_ymd(char* p) {
   p[2] = static_cast<char>(tm.tm_mday);
 }
 
-// Right-aligned decimal text of `x` with `decimals` decimals in `width` bytes, rounded half
-// away from zero; asterisks when it does not fit.  Doubles carry no exact decimals, so the
-// scaled value is nudged by one part in 10^15 before rounding: 2.675 (stored as 2.67499999...)
-// rounds to 2.68, as its decimal form says.
+// A number as the field stores it: the run time's STR(x, width, decimals), which rounds half
+// away from zero on the decimal form of the value and gives asterisks when it does not fit.
 void format_number(double x, int width, int decimals, char* out) {
+  const std::string text = base::str(x, width, decimals);
   const auto w = static_cast<size_t>(width);
-  char buf[64];
-  size_t len = 0;
-  if (std::isfinite(x)) {
-    const double scaled = std::fabs(x) * std::pow(10.0, decimals);
-    if (scaled < 1e15) {
-      const auto r = static_cast<uint64_t>(std::floor(scaled + 0.5 + scaled * 1e-15));
-      char digits[24];
-      auto res = std::to_chars(digits, digits + sizeof digits, r);
-      std::string_view d(digits, static_cast<size_t>(res.ptr - digits));
-      std::string text;
-      if (x < 0 && r != 0) text += '-';
-      const auto dec = static_cast<size_t>(decimals);
-      if (dec > 0) {
-        std::string padded(dec + 1 > d.size() ? dec + 1 - d.size() : 0, '0');
-        padded += d;
-        text.append(padded, 0, padded.size() - dec);
-        text += '.';
-        text.append(padded, padded.size() - dec, dec);
-      } else {
-        text += d;
-      }
-      len = std::min(text.size(), sizeof buf);
-      std::memcpy(buf, text.data(), len);
-    } else {
-      const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-      len = n < 0 ? sizeof buf : static_cast<size_t>(n);
-    }
+  if (text.size() == w) {
+    std::memcpy(out, text.data(), w);
   } else {
-    len = sizeof buf;
-  }
-  if (len > w) {
     std::memset(out, '*', w);
-    return;
   }
-  std::memset(out, ' ', w - len);
-  std::memcpy(out + (w - len), buf, len);
 }
 
 std::string_view trim(std::string_view s) {
@@ -200,13 +168,8 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-double parse_number(std::string_view s) {
-  s = trim(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  double v = 0;
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-  return res.ec == std::errc() ? v : 0.0;
-}
+// A stored number: VAL of the field's text (blanks, asterisks and other text read as 0).
+double parse_number(std::string_view s) { return base::val(s); }
 
 }  // namespace
 

@@ -102,9 +102,13 @@ TEST_F(DbfTest, FormatsNumbersLikeTheOldTools) {
   t->put_raw(1, 0, "      ");
   t->put_raw(1, 4, "****");
   t->put_raw(1, 5, " +7");
+  t->put_raw(1, 1, "   nan");
+  t->put_raw(1, 2, "   inf");
   EXPECT_EQ(t->get(1, 0), base::Value(0));
   EXPECT_EQ(t->get(1, 4), base::Value(0));
   EXPECT_EQ(t->get(1, 5), base::Value(7));
+  EXPECT_EQ(t->get(1, 1), base::Value(0));
+  EXPECT_EQ(t->get(1, 2), base::Value(0));
 }
 
 TEST_F(DbfTest, LogicalsReadEveryMark) {
