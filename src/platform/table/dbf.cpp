@@ -572,12 +572,14 @@ void DbfFile::close() {
     ::close(fd_);
     fd_ = -1;
     data_ = nullptr;
+    count_ = 0;
     memo_.close();
     throw;
   }
   if (data_) ::munmap(data_, mapped_);
   data_ = nullptr;
   mapped_ = 0;
+  count_ = 0;  // a closed table reads as empty; writes are refused
   ::close(fd_);
   fd_ = -1;
   memo_.close();

@@ -122,7 +122,7 @@ class DbfFile {
   // Cuts the file back to its exact length (header, records, end-of-file mark).  The data is
   // in the file already; no fsync.
   void commit();
-  void close();  // commit, unlock and close; further use is an error
+  void close();  // commit, unlock and close; then it reads as an empty table, writes throw
   bool is_open() const { return fd_ >= 0; }
   // How much of the mapping may stay resident before it is released to the page cache; 0 (the
   // default) for no limit.

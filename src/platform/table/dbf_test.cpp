@@ -259,7 +259,9 @@ TEST_F(DbfTest, OpenIsExclusiveInThisAndOtherProcesses) {
   EXPECT_EQ(child_open(), 1);
   t->close();
   EXPECT_EQ(child_open(), 0);
-  EXPECT_EQ(t->record_count(), 1u);
+  EXPECT_EQ(t->record_count(), 0u);  // closed: reads as empty, writes refused
+  EXPECT_EQ(t->raw_record(1), std::string(t->record_length(), ' '));
+  EXPECT_THROW(t->append_blank(), base::RuntimeError);
 }
 
 TEST_F(DbfTest, ThePhantomRecordReadsBlankAndIgnoresWrites) {
