@@ -1,0 +1,173 @@
+#ifndef PLATFORM_TABLE_NTX_H
+#define PLATFORM_TABLE_NTX_H
+
+// One index file in the NTX layout (FORMAT.md, "Index files"): a B-tree of 1024-byte pages
+// holding (key, record number) entries; single key, non-unique, ascending.  Keys are
+// compared as bytes over their full width; equal keys are kept in record-number order, so
+// a (key, record number) pair names one entry.
+//
+// Storage: pages are read with pread into a small cache of its own (kCachePages pages), so
+// the memory used does not grow with the file.  Every change (insert, remove) writes the
+// pages it changed, and the header when the root or the free-page list moved, before it
+// returns: the file is consistent after every completed change.
+//
+// Every page offset and item offset read from the file is checked: a page out of range, an
+// item count above the maximum, an item outside its page, a tree deeper than possible or a
+// page reached twice is a base::CorruptFileError naming the file.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace table {
+
+class NtxFile {
+ public:
+  static constexpr int kPageSize = 1024;
+  static constexpr int kMaxKeySize = 250;
+  static constexpr size_t kCachePages = 256;
+
+  // The most items a page holds for a key of `key_size` bytes.
+  static int max_items(int key_size);
+
+  // Creates (or replaces) the index file and writes it from `keys`: record_count keys of
+  // key_size bytes, the key of record n at (n - 1) * key_size.  The entries are sorted and
+  // the pages written once, bottom up.  Throws base::OpenError when the file cannot be
+  // written, base::RuntimeError for a key size out of range.
+  static std::unique_ptr<NtxFile> build(const std::filesystem::path& path,
+                                        std::string_view key_expr, int key_size, int decimals,
+                                        std::string_view keys, uint32_t record_count);
+
+  // Opens an existing index file.  Its header must be one this engine writes, for the key
+  // expression `key_expr` (compared without regard to letter case and blanks outside
+  // quotes) with keys of `key_size` bytes; otherwise, or when the file is damaged, a
+  // base::CorruptFileError says what is wrong (the caller rebuilds the file).  A missing or
+  // locked-out file is a base::OpenError.
+  static std::unique_ptr<NtxFile> open(const std::filesystem::path& path,
+                                       std::string_view key_expr, int key_size);
+
+  NtxFile(const NtxFile&) = delete;
+  NtxFile& operator=(const NtxFile&) = delete;
+  ~NtxFile();
+
+  const std::filesystem::path& path() const { return path_; }
+  const std::string& key_expr() const { return key_expr_; }
+  int key_size() const { return key_size_; }
+
+  // Changes.  insert of an entry already there and remove of one that is not change
+  // nothing; remove returns whether it found the entry.
+  void insert(std::string_view key, uint32_t recno);
+  bool remove(std::string_view key, uint32_t recno);
+
+  // The cursor.  Each call returns true when it stands on an entry, false at the end (after
+  // the last, or before the first for prev).  Any change invalidates the cursor
+  // (positioned() is false until the next positioning call).
+  bool first();
+  bool last();
+  bool next();
+  bool prev();
+  // The first entry whose key begins with `key` or, when none does, the first greater one;
+  // `found` tells which.  A `key` longer than the key size is cut to it.
+  bool seek(std::string_view key, bool& found);
+  // Stands on the entry (key, recno); false when it is not in the index.
+  bool seek_entry(std::string_view key, uint32_t recno);
+  bool positioned() const { return valid_ && !stack_.empty(); }
+  std::string_view key() const;  // of the entry the cursor stands on
+  uint32_t recno() const;
+
+  // Walks the whole tree: page layout, key order, equal depth of every leaf, no page
+  // reached twice, free list.  Returns "" when sound, else what is wrong.
+  std::string check(uint64_t* entries = nullptr);
+  // All entries in key order (tests).
+  std::vector<std::pair<std::string, uint32_t>> entries();
+
+  void close();
+
+ private:
+  struct Item {
+    uint32_t left;
+    uint32_t recno;
+  };
+  struct Node {  // a page decoded for a change
+    uint32_t offset = 0;
+    std::vector<Item> items;
+    std::string keys;  // items.size() * key_size_ bytes
+    uint32_t extra_left = 0;
+    bool leaf() const { return extra_left == 0; }
+  };
+  struct Slot {
+    uint32_t offset = 0;
+    bool dirty = false;
+    bool used = false;
+  };
+  struct Level {
+    uint32_t page;
+    int index;  // the current item (top) or the child followed (below it)
+  };
+
+  NtxFile() = default;
+  void open_fd(bool create);
+  void read_header(std::string_view key_expr, int key_size);
+  void write_header();
+  [[noreturn]] void corrupt(const std::string& what) const;
+
+  const char* page(uint32_t offset);  // cached, checked; valid until the next page() call
+  char* page_for_write(uint32_t offset);
+  char* cache_slot(uint32_t offset, bool load);
+  void check_page(uint32_t offset, const char* p) const;
+  void flush();
+
+  Node decode(uint32_t offset);
+  void encode(const Node& n);
+  uint32_t alloc_page();
+  void free_page(uint32_t offset);
+
+  int compare(const char* item, std::string_view key, uint32_t recno) const;
+  int find_in(const char* p, std::string_view key, uint32_t recno, bool& equal) const;
+  // Descends towards (key, recno), filling `path` with the pages above: the page that holds
+  // the entry (`equal`) or the leaf where it belongs, and its position there in `at`.
+  uint32_t locate(std::string_view key, uint32_t recno, const char* operation,
+                  std::vector<Level>& path, int& at, bool& equal);
+  void fix_underflow(std::vector<Level>& path, uint32_t offset);
+  bool descend_first(uint32_t offset);
+  bool descend_last(uint32_t offset);
+  bool climb_forward();   // from past the end of a page to the next entry above
+  bool climb_backward();  // from before the start of a page to the entry before it
+  std::string check_tree(uint32_t offset, int depth, int& leaf_depth, std::string& prev,
+                         uint32_t& prev_recno, bool& have_prev, uint64_t& count,
+                         std::vector<bool>& seen);
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+  std::string key_expr_;
+  int key_size_ = 0;
+  int item_size_ = 0;
+  int decimals_ = 0;
+  int max_ = 0;
+  int half_ = 0;
+  uint32_t root_ = 0;
+  uint32_t free_head_ = 0;
+  uint64_t file_size_ = 0;
+  bool header_dirty_ = false;
+
+  std::vector<char> cache_;  // kCachePages * kPageSize
+  std::vector<Slot> slots_;
+  std::unordered_map<uint32_t, uint32_t> where_;  // page offset -> slot
+  uint32_t hand_ = 0;
+
+  std::vector<Level> stack_;
+  bool valid_ = false;
+};
+
+// The key expression as compared between a file and its caller: upper case, blanks
+// outside quotes removed.
+std::string normalize_key_expr(std::string_view expr);
+
+}  // namespace table
+
+#endif
