@@ -26,7 +26,7 @@ namespace {
 constexpr uint32_t kDescriptorSize = 32;
 constexpr char kHeaderEnd = 0x0D;
 constexpr char kFileEnd = 0x1A;
-constexpr size_t kGrowMin = size_t{1} << 20;
+constexpr size_t kGrowMin = size_t{64} << 10;  // small tables stay small while open
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
