@@ -41,6 +41,7 @@ std::string str(double x, int width = 10, int decimals = 0);
 
 // The run time's VAL(text): leading blanks, an optional sign, digits, an optional "." and
 // decimals; reading stops at the first other character ("12,5" gives 12, "abc" gives 0).
+// A number beyond the range of a double gives 0.
 double val(std::string_view text);
 
 // The run time's TRANSFORM for the pictures this system uses.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace base {
@@ -51,6 +52,26 @@ TEST(RoundTest, HalvesAwayFromZeroOnTheDecimalForm) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(round(c.x, c.decimals), c.expected) << c.x << " at " << c.decimals;
+  }
+}
+
+// The products and quotients the documents compute (price with cents times quantity,
+// amount times percent / 100) must round exactly as integer arithmetic on the cents does.
+TEST(RoundTest, AgreesWithIntegerArithmeticOnCents) {
+  for (long k = 1; k <= 20; ++k) {
+    for (long cents = -20000; cents <= 20000; ++cents) {
+      const long magnitude = (std::labs(cents) * k + 50) / 100;
+      const double expected = static_cast<double>(cents < 0 ? -magnitude : magnitude);
+      ASSERT_EQ(round((static_cast<double>(cents) / 100) * static_cast<double>(k), 0), expected)
+          << cents << "/100 * " << k;
+      ASSERT_EQ(round(static_cast<double>(cents) * static_cast<double>(k) / 100, 0), expected)
+          << cents << " * " << k << " / 100";
+    }
+  }
+  for (long thousandths = -20000; thousandths <= 20000; ++thousandths) {
+    const long magnitude = (std::labs(thousandths) + 5) / 10;
+    const double expected = static_cast<double>(thousandths < 0 ? -magnitude : magnitude) / 100;
+    ASSERT_EQ(round(static_cast<double>(thousandths) / 1000, 2), expected) << thousandths;
   }
 }
 
