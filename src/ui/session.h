@@ -1,0 +1,123 @@
+#ifndef UI_SESSION_H
+#define UI_SESSION_H
+
+// What is program-wide: the console (screen, keyboard, back end), the data directory, the
+// global state of start-up (the S_, I_ and XE variables and the listing variables, named as
+// the program names them), and the state blocks of the shared screen routines.  One Session
+// lives for the whole run and is passed by reference; there are no mutable globals.
+//
+// The Session is in the lowest application layer (ui) because every layer above reads it:
+// the data layer writes its messages through the dialogs, the screens read the parameters.
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/dates.h"
+#include "platform/base/value.h"
+#include "platform/console/console.h"
+
+namespace ui {
+
+// The nine colour pairs of colour mode, in their order (entries 1-9).
+inline constexpr std::array<std::string_view, 9> kDefaultColores = {
+    "W/B,W/R,,,R/W", "W+/B,N/W", "W/R,N/W", "N/BG,W/R", "R/W,R/W",
+    "G/N,N/G",       "W/R,W/R",  "BG/B,W/N", "W/N,N/W"};
+
+// The global state declared at start-up.  Values that start as "false until loaded" start
+// here as the empty value of their type.
+struct Globals {
+  std::string P_UNIDAD;  // the start argument
+  std::string F_BASE;    // base name of the table whose index files are being attached
+  std::string B_PREFIX;  // key prefix of the browser's searches (never assigned)
+
+  // Print device (set from the chosen printer).
+  int I_DISPO = 1;   // position of the chosen output device, 1 = screen
+  int I_IMPR = 3;
+  int I_COPIAS = 1;
+  std::string I_ORIENT = "P";
+  int I_COLS = 80;
+  std::string I_SALIDA, I_COMPRI, I_NOCOMPRI, I_DOBLEAN, I_NODOBLE, I_NEGRA, I_SUBRAY,
+      I_NOSUBRAY, I_NONEGRA, I_INICIAL, I_MARGEN80, I_MARGEN13, I_PRINTINI, I_MEDIA,
+      I_NOMEDIA, I_FINAL, I_NEGRA132, I_NONEGRA1, S_POSTSCRI;
+  int I_NLINEAS = 0;
+  std::string I_PUERTO;
+
+  // Listing engine.
+  std::array<base::Value, 32> FORM, COLUMNA, INFO, VALTOT, SUBTOT;
+  base::Value LIS_MENS;
+  int N_CAMPOS = 0;
+  int NOLIN = 0;
+  int NOPAG = 0;
+  std::array<std::string, 4> TITULO;
+  std::array<std::string, 2> LEYENDA;
+
+  base::Date S_FECHAHOY;  // today's date, taken once at start
+  bool S_COLOR = false;   // colour mode
+  std::array<std::string, 9> S_COLORES{std::string(kDefaultColores[0]),
+                                       std::string(kDefaultColores[1]),
+                                       std::string(kDefaultColores[2]),
+                                       std::string(kDefaultColores[3]),
+                                       std::string(kDefaultColores[4]),
+                                       std::string(kDefaultColores[5]),
+                                       std::string(kDefaultColores[6]),
+                                       std::string(kDefaultColores[7]),
+                                       std::string(kDefaultColores[8])};
+  bool S_ABIERTOS = false;  // true once all working tables are open
+  std::string S_MEMTMP = "TMP.0";
+  std::string S_NOMEMP = "EMPRESA DE PRUEBA";
+
+  // System parameters (loaded from the parameter record).
+  int S_MAXNIVEL = 0;
+  std::string S_GRPCLIE, S_GRPPROV, S_DEFTIPO, S_IVAINC, S_DEFCLI, S_SFACT, S_SPCLI, S_SINVE,
+      S_SPPRO;
+  double S_DEFIVA = 0;
+  double S_DEFREC = 0;
+
+  // Company data for the document formats.
+  std::string XENOM, XEDIR, XECIF, XELOC, XEPRO, XECP, XECYL, XECYP, XETLF;
+
+  int LINEASFORM = 0;  // lines of the current document format
+};
+
+class Session {
+ public:
+  Session(console::Console& console, std::filesystem::path data_dir)
+      : console_(console), data_dir_(std::move(data_dir)) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  console::Console& console() { return console_; }
+  console::Screen& screen() { return console_.screen(); }
+  console::Keyboard& keyboard() { return console_.keyboard(); }
+  console::Backend& backend() { return console_.backend(); }
+
+  // The data directory: every table, template and scratch file lives there.
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  // The root of the current drive, where the "\BN" marker file is looked for (read only).
+  const std::filesystem::path& drive_root() const { return drive_root_; }
+  void set_drive_root(std::filesystem::path root) { drive_root_ = std::move(root); }
+
+  // The colour of palette entry `entry` (1-9) in colour mode, `mono` otherwise (the empty
+  // text is the default colour).
+  std::string_view palette(int entry, std::string_view mono = {}) const {
+    if (g.S_COLOR && entry >= 1 && entry <= 9) return g.S_COLORES[entry - 1];
+    return mono;
+  }
+
+  Globals g;
+
+  // Blocks of state owned by the shared screen routines follow; each is commented with the
+  // routines that own it.
+
+ private:
+  console::Console& console_;
+  std::filesystem::path data_dir_;
+  std::filesystem::path drive_root_{"/"};
+};
+
+}  // namespace ui
+
+#endif
