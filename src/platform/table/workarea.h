@@ -1,0 +1,194 @@
+#ifndef PLATFORM_TABLE_WORKAREA_H
+#define PLATFORM_TABLE_WORKAREA_H
+
+// Numbered work areas (1 to 95), each holding one open table with up to five attached index
+// files, and the navigation of the old run time over them.
+//
+// Navigation: the current record is recno(); past the last record stands the phantom record
+// (recno() == record_count() + 1, eof() true), whose fields read blank and ignore writes.
+// skip() past the end lands on the phantom; skip() before the first record stays on the
+// first one with bof() true.  Records marked deleted are passed over by go_top, go_bottom,
+// skip and seek when the workspace hides them (the default); go_to reaches any record.
+//
+// Orders: order 0 is record order, order n the n-th attached index.  Every change keeps
+// every attached index right: append inserts the new record's keys, a field write that
+// changes a key moves that entry (remove + insert, O(log n)); pack and zap rebuild the
+// indexes (bulk).  Deleted records stay in the indexes, as in the old run time.
+//
+// Field reads go straight to the table's mapping (no copy, no system call).
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/value.h"
+#include "platform/expr/expr.h"
+#include "platform/table/dbf.h"
+#include "platform/table/ntx.h"
+
+namespace table {
+
+// Named values that expressions may use (S_MAXNIVEL ...): the value, or nullopt when there is
+// no such name.  The name comes in upper case.
+using VariableLookup = std::function<std::optional<base::Value>(std::string_view name)>;
+
+class Workspace;
+
+class WorkArea {
+ public:
+  static constexpr int kMaxIndexes = 5;
+
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+  ~WorkArea();
+
+  int number() const { return number_; }
+  const std::string& alias() const { return alias_; }
+  DbfFile& table() { return *dbf_; }
+
+  // Indexes.  attach_index opens an existing index file (found without regard to letter
+  // case) that must have been built on `key_expr`: an index file of another layout or
+  // expression, or a damaged one, is a base::CorruptFileError (rebuild it with
+  // create_index).  create_index builds the file from every record (bulk) and attaches it.
+  // The first index attached becomes the controlling order.
+  void attach_index(std::string_view file_name, std::string_view key_expr);
+  void create_index(std::string_view file_name, std::string_view key_expr);
+  void close_indexes();  // order 0 afterwards
+  int index_count() const { return static_cast<int>(orders_.size()); }
+  NtxFile& index(int order);  // 1-based
+  const expr::Expression& index_key(int order) const;
+  void set_order(int order);  // 0..index_count(); others are a base::RuntimeError
+  int order() const { return order_; }
+
+  // Navigation.
+  void go_to(uint32_t recno);
+  void go_top();
+  void go_bottom();
+  void skip(long n = 1);
+  // Seeks `key` in the controlling order: the first entry whose key begins with `key`.
+  // Found: stands on it.  Not found: with `soft`, on the first greater key (or the phantom),
+  // without, on the phantom.  Returns found().  Order 0 is a base::RuntimeError.
+  bool seek(std::string_view key, bool soft = false);
+  bool found() const { return found_; }
+  bool eof() const { return recno_ > dbf_->record_count(); }
+  bool bof() const { return bof_; }
+  uint32_t recno() const { return recno_; }
+  uint32_t record_count() const { return dbf_->record_count(); }
+
+  // Fields of the current record, by 0-based position or by name (any case).  An unknown
+  // name is a base::RuntimeError.
+  int field_index(std::string_view name) const;
+  base::Value get(int field);
+  base::Value get(std::string_view name) { return get(checked_field(name)); }
+  void put(int field, const base::Value& v);
+  void put(std::string_view name, const base::Value& v) { put(checked_field(name), v); }
+
+  // Changes.
+  uint32_t append_blank();  // the new record becomes current
+  void delete_record();
+  void recall();
+  bool deleted() { return dbf_->deleted(recno_); }
+  void pack();  // then at the top
+  void zap();
+  void commit();
+
+  // Expressions over this area's fields and the workspace's variables.
+  expr::Expression compile(std::string_view text);
+  base::Value eval(const expr::Expression& e);
+  // The key of the current record for `order`.
+  std::string key(int order);
+
+  // Every index sound (NtxFile::check) and holding exactly one entry per record, with the
+  // record's key.  "" when so, else what is wrong.  For tests.
+  std::string check_indexes();
+
+ private:
+  friend class Workspace;
+  class Scope : public expr::Scope {
+   public:
+    explicit Scope(WorkArea& a) : area_(a) {}
+    std::optional<expr::Binding> bind(std::string_view name) const override;
+    std::string_view field(int id) const override;
+    base::Value variable(int id) const override;
+    uint32_t recno = 0;
+
+   private:
+    WorkArea& area_;
+  };
+  struct Order {
+    std::unique_ptr<NtxFile> file;
+    expr::Expression key;
+  };
+
+  WorkArea(Workspace& ws, int number, std::unique_ptr<DbfFile> dbf);
+  int checked_field(std::string_view name) const;
+  bool hidden(uint32_t recno);
+  void to_phantom() { recno_ = dbf_->record_count() + 1; }
+  void key_of(const Order& o, uint32_t recno, std::string& out);
+  bool sync(Order& o);  // the order's cursor on the current record
+  bool step(bool forward);  // one visible record; false at the end
+  void rebuild_indexes();
+  std::filesystem::path index_path(std::string_view file_name, bool create) const;
+
+  Workspace& ws_;
+  int number_;
+  std::string alias_;
+  std::unique_ptr<DbfFile> dbf_;
+  std::vector<Order> orders_;
+  int order_ = 0;
+  uint32_t recno_ = 1;
+  bool bof_ = false;
+  bool found_ = false;
+  Scope scope_;
+  std::vector<std::string> variables_;  // names bound by expressions, by id
+  std::string old_key_, new_key_;
+};
+
+class Workspace {
+ public:
+  static constexpr int kAreas = 95;
+
+  explicit Workspace(std::filesystem::path dir);
+  ~Workspace();
+
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // Opens `table_name` (found without regard to letter case) into area `area` (1..95),
+  // closing what was open there, and selects it.  Its alias is the base name in upper case;
+  // an alias open in another area is a base::RuntimeError.
+  WorkArea& use(int area, std::string_view table_name);
+  void select(int area);              // 1..95; others are a base::RuntimeError
+  bool select(std::string_view alias);  // false when no area has that alias
+  int selected() const { return current_; }
+  // The selected area; an empty one is a base::RuntimeError.
+  WorkArea& current();
+  WorkArea* area(int n);  // nullptr when empty
+  WorkArea* area(std::string_view alias);
+  void close(int area);
+  void close_all();
+  void commit_all();
+
+  // SET DELETED: true (the default) hides deleted records from navigation.
+  bool deleted_hidden() const { return deleted_hidden_; }
+  void set_deleted_hidden(bool hidden) { deleted_hidden_ = hidden; }
+
+  void set_variables(VariableLookup lookup) { variables_ = std::move(lookup); }
+  const VariableLookup& variables() const { return variables_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::array<std::unique_ptr<WorkArea>, kAreas + 1> areas_;
+  int current_ = 1;
+  bool deleted_hidden_ = true;
+  VariableLookup variables_;
+};
+
+}  // namespace table
+
+#endif

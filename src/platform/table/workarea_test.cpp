@@ -1,0 +1,239 @@
+#include "platform/table/workarea.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/base/errors.h"
+#include "platform/table/dbf_test_util.h"
+#include "platform/table/ntx_perl.h"
+
+namespace table {
+namespace {
+
+using testing::TempDirTest;
+
+const std::vector<FieldDef> kLineFields = {
+    {"TIPO", 'C', 1, 0, 0},     {"SERIE", 'C', 1, 0, 0},    {"NUMALB", 'N', 6, 0, 0},
+    {"FECHA", 'D', 8, 0, 0},    {"ENTIDAD", 'C', 8, 0, 0},  {"NUMREF", 'C', 15, 0, 0},
+    {"CANTIDAD", 'N', 8, 2, 0},
+};
+const char* const kKeys[] = {"tipo+serie+str(numalb,6)", "numref+dtoi(fecha)", "fecha",
+                             "entidad+dtoi(fecha)"};
+const char* const kFiles[] = {"DESGLOSE.NT1", "desglose.nt2", "DESGLOSE.NT3", "DESGLOSE.NT4"};
+
+class WorkAreaTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ws_ = std::make_unique<Workspace>(dir_);
+  }
+  void TearDown() override {
+    ws_.reset();
+    TempDirTest::TearDown();
+  }
+  // A lines table with `n` records of few distinct keys.
+  WorkArea& lines(uint32_t n, uint32_t seed = 1) {
+    DbfFile::create(dir_, "DESGLOSE.DBF", kLineFields)->close();
+    WorkArea& a = ws_->use(37, "desglose");
+    std::mt19937 rng(seed);
+    for (uint32_t i = 0; i < n; ++i) {
+      a.append_blank();
+      fill(a, rng);
+    }
+    return a;
+  }
+  static void fill(WorkArea& a, std::mt19937& rng) {
+    a.put("TIPO", base::Value(std::string(1, static_cast<char>('1' + rng() % 3))));
+    a.put("SERIE", base::Value(std::string(1, static_cast<char>('A' + rng() % 2))));
+    a.put("NUMALB", base::Value(static_cast<int>(rng() % 50)));
+    a.put("FECHA", base::Value(rng() % 10 == 0 ? base::Date{}
+                                               : base::make_date(1997 + static_cast<int>(rng() % 3),
+                                                                 1 + static_cast<int>(rng() % 12), 1)));
+    a.put("ENTIDAD", base::Value("43" + std::to_string(rng() % 20)));
+    a.put("NUMREF", base::Value("REF" + std::to_string(rng() % 30)));
+  }
+  std::unique_ptr<Workspace> ws_;
+};
+
+TEST_F(WorkAreaTest, RecordOrderNavigationHidesDeletedRecords) {
+  WorkArea& a = lines(5);
+  a.go_to(2);
+  a.delete_record();
+  a.go_to(5);
+  a.delete_record();
+  std::vector<uint32_t> seen;
+  for (a.go_top(); !a.eof(); a.skip()) seen.push_back(a.recno());
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 3, 4}));
+  EXPECT_EQ(a.recno(), 6u);  // the phantom
+  EXPECT_EQ(a.get("NUMREF"), base::Value(std::string(15, ' ')));
+  EXPECT_EQ(a.get("CANTIDAD"), base::Value(0.0));
+  a.put("NUMREF", base::Value("X"));  // ignored
+  EXPECT_EQ(a.record_count(), 5u);
+  a.skip(-1);
+  EXPECT_EQ(a.recno(), 4u);
+  a.skip(-5);
+  EXPECT_TRUE(a.bof());
+  EXPECT_EQ(a.recno(), 1u);
+  a.go_bottom();
+  EXPECT_EQ(a.recno(), 4u);
+  a.skip(2);
+  EXPECT_TRUE(a.eof());
+
+  ws_->set_deleted_hidden(false);
+  seen.clear();
+  for (a.go_top(); !a.eof(); a.skip()) seen.push_back(a.recno());
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  a.go_to(2);
+  EXPECT_TRUE(a.deleted());
+  a.recall();
+  EXPECT_FALSE(a.deleted());
+  a.go_to(99);
+  EXPECT_TRUE(a.eof());
+}
+
+TEST_F(WorkAreaTest, IndexesStayRightThroughEveryKindOfChange) {
+  WorkArea& a = lines(1500);
+  for (int i = 0; i < 4; ++i) a.create_index(kFiles[i], kKeys[i]);
+  ASSERT_EQ(a.check_indexes(), "");
+  std::mt19937 rng(5);
+  const char* key_fields[] = {"TIPO", "SERIE", "ENTIDAD", "NUMREF"};
+  for (int step = 0; step < 1500; ++step) {
+    const uint32_t op = rng() % 10;
+    if (op < 2) {
+      a.append_blank();
+      fill(a, rng);
+    } else {
+      a.go_to(rng() % a.record_count() + 1);
+      if (op == 2) a.delete_record();
+      else if (op == 3) a.recall();
+      else if (op == 4) a.put(key_fields[rng() % 4], base::Value(std::string(1, 'B')));
+      else fill(a, rng);
+    }
+    if (step % 50 == 0) {
+      ASSERT_EQ(a.check_indexes(), "") << "step " << step;
+    }
+  }
+  ASSERT_EQ(a.check_indexes(), "");
+
+  // Incremental result = bulk build of the same table, here and for Perl XBase.
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(kKeys[i]);
+    const auto incremental = a.index(i + 1).entries();
+    std::string copy = std::string("COPY.NT") + std::to_string(i + 1);
+    a.create_index(copy, kKeys[i]);
+    EXPECT_EQ(a.index(a.index_count()).entries(), incremental);
+    a.close_indexes();
+    EXPECT_EQ(testing::perl_ntx_walk(dir_ / kFiles[i]), incremental);
+    for (int j = 0; j < 4; ++j) a.attach_index(kFiles[j], kKeys[j]);
+  }
+
+  a.pack();
+  EXPECT_EQ(a.check_indexes(), "");
+  a.zap();
+  EXPECT_EQ(a.check_indexes(), "");
+  EXPECT_TRUE(a.eof());
+  EXPECT_TRUE(a.bof());
+}
+
+TEST_F(WorkAreaTest, IndexOrderNavigationAndSeek) {
+  WorkArea& a = lines(800);
+  for (int i = 0; i < 4; ++i) a.create_index(kFiles[i], kKeys[i]);
+  a.set_order(2);  // numref+dtoi(fecha)
+  // Deleted records are hidden in index order too.
+  a.go_top();
+  const uint32_t first = a.recno();
+  a.delete_record();
+  std::vector<std::string> walk;
+  for (a.go_top(); !a.eof(); a.skip()) {
+    EXPECT_NE(a.recno(), first);
+    walk.push_back(a.key(2));
+  }
+  EXPECT_EQ(walk.size(), 799u);
+  EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end()));
+  std::vector<std::string> back;
+  for (a.go_bottom(); !a.bof(); a.skip(-1)) back.push_back(a.key(2));
+  std::reverse(back.begin(), back.end());
+  back.erase(back.begin());  // skip -1 at the top leaves bof on the first record, counted twice
+  EXPECT_EQ(back.size() + 1, walk.size());
+
+  EXPECT_TRUE(a.seek("REF1 "));  // prefix of "REF1           yyyymmdd"
+  EXPECT_EQ(a.get("NUMREF").text().substr(0, 5), "REF1 ");
+  EXPECT_TRUE(a.seek("REF1"));  // "REF1" also matches "REF10"...: the first of them
+  EXPECT_EQ(a.get("NUMREF").text().substr(0, 4), "REF1");
+  EXPECT_FALSE(a.seek("REF1Z"));
+  EXPECT_TRUE(a.eof());
+  EXPECT_FALSE(a.seek("REF1Z", true));
+  EXPECT_FALSE(a.eof());
+  EXPECT_EQ(a.get("NUMREF").text().substr(0, 4), "REF2");  // "REF2" > "REF1Z"
+  EXPECT_FALSE(a.seek("ZZZ", true));
+  EXPECT_TRUE(a.eof());
+
+  a.set_order(3);  // a date key: "yyyymmdd"
+  EXPECT_TRUE(a.seek("1998"));
+  EXPECT_EQ(base::split_date(a.get("FECHA").date()).year, 1998);
+  a.set_order(0);
+  EXPECT_THROW(a.seek("x"), base::RuntimeError);
+  EXPECT_THROW(a.set_order(5), base::RuntimeError);
+}
+
+TEST_F(WorkAreaTest, ReopenedIndexesAreCheckedAgainstTheirKey) {
+  {
+    WorkArea& a = lines(300);
+    for (int i = 0; i < 4; ++i) a.create_index(kFiles[i], kKeys[i]);
+  }
+  ws_->close_all();
+  WorkArea& a = ws_->use(37, "DESGLOSE");
+  for (int i = 0; i < 4; ++i) a.attach_index(kFiles[i], kKeys[i]);
+  EXPECT_EQ(a.check_indexes(), "");
+  a.close_indexes();
+  EXPECT_THROW(a.attach_index("desglose.nt1", "numref+dtoi(fecha)"), base::CorruptFileError);
+  EXPECT_THROW(a.attach_index("DESGLOSE.NT9", "fecha"), base::OpenError);
+  EXPECT_THROW(a.attach_index("DESGLOSE.NT1", "nosuchfield"), base::RuntimeError);
+  std::string bytes = slurp(dir_ / "DESGLOSE.NT3");
+  bytes[0] = 1;
+  spit(dir_ / "DESGLOSE.NT3", bytes);
+  EXPECT_THROW(a.attach_index("DESGLOSE.NT3", "fecha"), base::CorruptFileError);
+  a.create_index("DESGLOSE.NT3", "fecha");  // the rebuild
+  EXPECT_EQ(a.check_indexes(), "");
+}
+
+TEST_F(WorkAreaTest, AreasAliasesAndVariables) {
+  DbfFile::create(dir_, "CLIENTES.DBF", {{"CUENTA", 'C', 12, 0, 0}, {"NOMBRE", 'C', 20, 0, 0}})->close();
+  DbfFile::create(dir_, "paramsa.dbf", {{"MAXNIVEL", 'N', 2, 0, 0}})->close();
+  WorkArea& c = ws_->use(6, "clientes");
+  EXPECT_EQ(c.alias(), "CLIENTES");
+  ws_->use(91, "PARAMSA");
+  EXPECT_EQ(ws_->selected(), 91);
+  EXPECT_TRUE(ws_->select("Clientes"));
+  EXPECT_EQ(ws_->selected(), 6);
+  EXPECT_FALSE(ws_->select("ARTIC"));
+  EXPECT_THROW(ws_->use(7, "CLIENTES.DBF"), base::RuntimeError);  // alias in use
+  EXPECT_THROW(ws_->select(96), base::RuntimeError);
+  EXPECT_EQ(&ws_->current(), &c);
+
+  int maxnivel = 7;
+  ws_->set_variables([&](std::string_view name) -> std::optional<base::Value> {
+    if (name == "S_MAXNIVEL") return base::Value(maxnivel);
+    return std::nullopt;
+  });
+  c.append_blank();
+  c.put("CUENTA", base::Value("430001234567"));
+  const expr::Expression e = c.compile("substr(cuenta,1,s_maxnivel)");
+  EXPECT_EQ(e.width(), 7);
+  EXPECT_EQ(c.eval(e), base::Value("4300012"));
+  maxnivel = 5;
+  EXPECT_EQ(c.eval(e), base::Value("43000"));
+  EXPECT_THROW(c.compile("s_nada+cuenta"), base::RuntimeError);
+
+  ws_->close(6);
+  EXPECT_EQ(ws_->area(6), nullptr);
+  EXPECT_THROW(ws_->current(), base::RuntimeError);
+  ws_->close_all();
+  EXPECT_EQ(ws_->area("PARAMSA"), nullptr);
+  ws_->use(6, "CLIENTES");  // closed files can be opened again
+}
+
+}  // namespace
+}  // namespace table
