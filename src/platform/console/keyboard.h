@@ -13,10 +13,10 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
-#include <deque>
 #include <vector>
 
 namespace console {
@@ -82,6 +82,8 @@ class KeySource {
  public:
   virtual ~KeySource() = default;
   virtual int read_key(std::optional<std::chrono::milliseconds> timeout) = 0;
+  // Drops what was typed ahead and not read yet (a test script's future keys stay).
+  virtual void discard_typeahead() {}
 };
 
 // Who was waiting when a hot key fired: the routine, its line and the variable being read
@@ -136,7 +138,8 @@ class Keyboard {
   // waits.
   int next_key();
   // Reads one key as the old INKEY: no hot keys.  Returns 0 when the wait ends without a
-  // key.  The key taken becomes last_key() (a read that ends without a key leaves 0 there).
+  // key.  The key taken becomes last_key(); a read that ends without a key leaves it as it
+  // was.
   int inkey(Wait wait = Wait::none());
   // Reads one key in a wait state that honours hot keys: a bound key calls its handler
   // (with `context`, key filled in) instead of being returned, and the read goes on.  While

@@ -150,6 +150,7 @@ class Screen {
   int cursor_row_ = 0;
   int cursor_col_ = 0;
   bool cursor_visible_ = true;
+  bool pending_wrap_ = false;  // teletype output filled the row up to the right edge
   std::uint64_t changes_ = 0;
   std::uint32_t dirty_rows_ = 0;
 };
