@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/cp850.h"
 #include "platform/console/color.h"
 
 namespace console {
@@ -33,10 +34,9 @@ struct Cell {
 enum class ColorUse { kStandard, kEnhanced };
 
 // Frames for box(): eight CP850 characters in the order top-left, top, top-right, right,
-// bottom-right, bottom, bottom-left, left.  These two are the UTF-8 forms; pass them through
-// the _cp literal ("╔═╗║╝═╚║"_cp) or use the ready CP850 constants below.
-inline constexpr std::string_view kFrameDouble = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";  // ╔═╗║╝═╚║
-inline constexpr std::string_view kFrameSingle = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";  // ┌─┐│┘─└│
+// bottom-right, bottom, bottom-left, left (a 9th, when present, fills the interior).
+inline const std::string kFrameDouble = base::utf8_to_cp850("╔═╗║╝═╚║");
+inline const std::string kFrameSingle = base::utf8_to_cp850("┌─┐│┘─└│");
 
 // A saved screen region: the exact bytes and colours of its cells.  Opaque; give it back to
 // Screen::restore.  A default-constructed one is empty and restores nothing.

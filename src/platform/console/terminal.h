@@ -52,6 +52,8 @@ class TerminalBackend : public Backend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   int read_key(std::optional<std::chrono::milliseconds> timeout) override;
+  void discard_typeahead() override;
+  void attach(const Screen& screen) override { attached_ = &screen; }
   void present(const Screen& screen) override;
   TermSize size() const override { return size_; }
   void suspend() override;
@@ -75,7 +77,11 @@ class TerminalBackend : public Backend {
   bool active_ = false;
   bool too_small_ = false;
   bool need_full_ = true;
-  std::optional<Screen> shown_;
+  std::optional<Screen> shown_;           // what the terminal shows
+  const Screen* shown_from_ = nullptr;
+  std::uint64_t shown_change_count_ = 0;
+  const Screen* attached_ = nullptr;
+  std::chrono::steady_clock::time_point last_byte_{};
   KeyDecoder decoder_;
   std::deque<int> ready_;
   std::uint64_t bytes_written_ = 0;
