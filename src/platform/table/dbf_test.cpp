@@ -326,6 +326,25 @@ TEST_F(DbfTest, MemosGoToNewBlocksAndSpanBlocks) {
   EXPECT_EQ(again->raw_field(2, 6), "         6");
 }
 
+// The next free block of the memo header is not trusted: new memos go after the end of the
+// file, whether the header points behind it or far past it.
+TEST_F(DbfTest, NewMemosGoAfterTheEndOfTheMemoFile) {
+  make("LINES", 2)->put(1, 6, base::Value("uno"));
+  for (const std::string header : {std::string("\x01\0\0\0", 4), std::string("\xF0\xFF\xFF\xFF", 4)}) {
+    std::string m = slurp(dir_ / "LINES.DBT");
+    m.replace(0, 4, header);
+    m.resize(1024);
+    spit(dir_ / "LINES.DBT", m);
+    auto t = DbfFile::open(dir_, "LINES");
+    t->put(2, 6, base::Value("dos"));
+    EXPECT_EQ(t->raw_field(2, 6), "         2");
+    EXPECT_EQ(t->get(1, 6), base::Value("uno"));
+    t->close();
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "LINES.DBT"), 3u * 512);
+    EXPECT_EQ(slurp(dir_ / "LINES.DBT")[0], 3);
+  }
+}
+
 TEST_F(DbfTest, BadMemoPointersAreCorruptFileErrors) {
   auto t = make("LINES", 1);
   for (const char* ptr : {"       999", "    12abc ", "         0"}) {

@@ -80,16 +80,14 @@ MemoFile MemoFile::open(const std::filesystem::path& path, bool read_only) {
   struct stat st {};
   if (::fstat(m.fd_, &st) != 0) os_fail(1001, "Open error", path);
   m.size_ = static_cast<uint64_t>(st.st_size);
-  unsigned char head[4];
-  if (m.size_ < sizeof head || ::pread(m.fd_, head, sizeof head, 0) != sizeof head)
-    corrupt("memo file shorter than its header", path);
-  m.next_free_ = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
-                 static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24;
-  // Writers disagree on whether the last block is padded; new memos go at the block after
-  // whichever is further, the header's next free block or the end of the file.
+  if (m.size_ < 4) corrupt("memo file shorter than its header", path);
+  // New memos go at the block after the end of the file, whatever the header says: a header
+  // behind the end (a writer that did not pad its last block, or a stale count) must not make
+  // us overwrite a memo, and one far past the end (a damaged file) must not make us write
+  // terabytes of holes.  The header is put right at the next write.
+  if (m.size_ > uint64_t{UINT32_MAX} * kBlockSize) corrupt("memo file too large", path);
   const uint64_t end_block = (m.size_ + kBlockSize - 1) / kBlockSize;
-  if (m.next_free_ < end_block) m.next_free_ = static_cast<uint32_t>(end_block);
-  if (m.next_free_ == 0) m.next_free_ = 1;
+  m.next_free_ = end_block == 0 ? 1 : static_cast<uint32_t>(end_block);
   return m;
 }
 

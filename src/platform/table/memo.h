@@ -4,7 +4,8 @@
 // The memo file (.DBT) of a table, in the dBASE III layout: 512-byte blocks, block 0 is the
 // header (next free block number in its first 4 bytes, little-endian), each memo starts at a
 // block boundary and its text ends with 0x1A 0x1A.  A rewritten memo always goes to new
-// blocks at the end; the old blocks stay as they are (a pack of the table keeps them).
+// blocks at the end of the file (the header's next free block is written, but on open the end
+// of the file rules); the old blocks stay as they are (a pack of the table keeps them).
 // Every read is checked against the file size: a block number past the end of the file is a
 // CorruptFileError naming the file.  Reads and writes use pread/pwrite: memos are few and
 // small, and a table keeps its memo file open for as long as the table is open.
