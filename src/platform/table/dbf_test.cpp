@@ -330,7 +330,7 @@ TEST_F(DbfTest, MemosGoToNewBlocksAndSpanBlocks) {
 // file, whether the header points behind it or far past it.
 TEST_F(DbfTest, NewMemosGoAfterTheEndOfTheMemoFile) {
   make("LINES", 2)->put(1, 6, base::Value("uno"));
-  for (const std::string header : {std::string("\x01\0\0\0", 4), std::string("\xF0\xFF\xFF\xFF", 4)}) {
+  for (const std::string& header : {std::string("\x01\0\0\0", 4), std::string("\xF0\xFF\xFF\xFF", 4)}) {
     std::string m = slurp(dir_ / "LINES.DBT");
     m.replace(0, 4, header);
     m.resize(1024);
