@@ -11,6 +11,8 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/value.h"
 #include "platform/console/console.h"
+#include "platform/table/workarea.h"
 
 namespace ui {
 
@@ -85,7 +88,13 @@ struct Globals {
 class Session {
  public:
   Session(console::Console& console, std::filesystem::path data_dir)
-      : console_(console), data_dir_(std::move(data_dir)) {}
+      : console_(console), data_dir_(std::move(data_dir)), tables_(data_dir_) {
+    // Key and column expressions may name the entity-code length.
+    tables_.set_variables([this](std::string_view name) -> std::optional<base::Value> {
+      if (name == "S_MAXNIVEL") return base::Value(g.S_MAXNIVEL);
+      return std::nullopt;
+    });
+  }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -93,6 +102,9 @@ class Session {
   console::Screen& screen() { return console_.screen(); }
   console::Keyboard& keyboard() { return console_.keyboard(); }
   console::Backend& backend() { return console_.backend(); }
+
+  // The work areas of the tables.
+  table::Workspace& tables() { return tables_; }
 
   // The data directory: every table, template and scratch file lives there.
   const std::filesystem::path& data_dir() const { return data_dir_; }
@@ -112,10 +124,19 @@ class Session {
   // Blocks of state owned by the shared screen routines follow; each is commented with the
   // routines that own it.
 
+  // kit (WAITON, CLRSCR): the regions under the stacked message boxes, most recent last,
+  // and the pause between the steps of the screen wipe (empty: a short sleep; tests make
+  // it instant).
+  struct KitState {
+    std::vector<console::SavedRegion> waits;
+    std::function<void(int delay)> wipe_pause;
+  } kit;
+
  private:
   console::Console& console_;
   std::filesystem::path data_dir_;
   std::filesystem::path drive_root_{"/"};
+  table::Workspace tables_;
 };
 
 }  // namespace ui
