@@ -74,6 +74,7 @@ const char* const kKeys[] = {"tipo+serie+str(numalb,6)", "numref+dtoi(fecha)", "
                              "entidad+dtoi(fecha)"};
 const char* const kIndexFiles[] = {"DESGLOSE.NT1", "DESGLOSE.NT2", "DESGLOSE.NT3", "DESGLOSE.NT4"};
 constexpr int kSaveLines = 50;
+constexpr size_t kResidentLimit = size_t{32} << 20;
 
 std::string pad(std::string s, size_t w) {
   s.resize(w, ' ');
@@ -312,6 +313,89 @@ std::string first_key(const Line& l) {
   return std::string(1, l.tipo) + l.serie + std::string(num, 6);
 }
 
+// The working phase: open with four indexes, seeks, a full scan in index order, the 50-line
+// save; the peak resident set over it.  `limit`: the table's resident limit (0: none).
+void work(const std::filesystem::path& dir, const std::vector<std::string>& keys1,
+          const std::vector<std::string>& keys2, Line extra, size_t limit, const std::string& tag,
+          double floor_seek_us, double sqlite_seek_us) {
+  reset_peak();
+  long anon_peak = 0;
+  auto sample = [&] { anon_peak = std::max(anon_peak, status_kib("RssAnon:")); };
+  table::Workspace ws(dir);
+  auto t = Clock::now();
+  table::WorkArea& a = ws.use(37, "desglose");
+  for (int k = 0; k < 4; ++k) a.attach_index(kIndexFiles[k], kKeys[k]);
+  figure(tag + "open4_ms", seconds_since(t) * 1e3, "ms");
+  a.table().set_resident_limit(limit);
+  if (limit) figure(tag + "resident_limit_mib", static_cast<double>(limit >> 20), "MiB");
+  sample();
+
+  a.set_order(1);
+  uint32_t hits = 0;
+  t = Clock::now();
+  for (const std::string& k : keys1) hits += a.seek(k);
+  const double seek_us = seconds_since(t) * 1e6 / static_cast<double>(keys1.size());
+  figure(tag + "seek_us", seek_us, "us");
+  figure(tag + "seek_vs_floor", seek_us / floor_seek_us, "x");
+  figure(tag + "seek_vs_sqlite", seek_us / sqlite_seek_us, "x");
+  if (hits != keys1.size()) std::fprintf(stderr, "engine: %u hits\n", hits);
+  sample();
+
+  a.set_order(2);
+  t = Clock::now();
+  for (const std::string& k : keys2) hits += a.seek(k);
+  figure(tag + "seek_nt2_us", seconds_since(t) * 1e6 / static_cast<double>(keys2.size()), "us");
+  sample();
+
+  a.set_order(1);
+  t = Clock::now();
+  double sum = 0;
+  uint32_t seen = 0;
+  const int cantidad = a.field_index("CANTIDAD");
+  for (a.go_top(); !a.eof(); a.skip()) {
+    sum += a.get(cantidad).number();
+    ++seen;
+  }
+  const double scan_s = seconds_since(t);
+  figure(tag + "scan_ms", scan_s * 1e3, "ms");
+  figure(tag + "scan_ns_per_record", scan_s * 1e9 / seen, "ns");
+  if (seen != a.record_count()) std::fprintf(stderr, "engine: scan saw %u of %u\n", seen, a.record_count());
+  sample();
+
+  // Saving the 50-line document: rewrite its lines in place (new reference, date, amounts:
+  // three of the four keys change) and append 10 more, every index kept.
+  t = Clock::now();
+  a.set_order(1);
+  a.seek("2Z999999");
+  for (int i = 0; i < kSaveLines && !a.eof(); ++i) {
+    char ref[16];
+    std::snprintf(ref, sizeof ref, "R%05d", 20000 + i);
+    a.put(6, base::Value(pad(ref, 15)));
+    a.put(3, base::Value(base::make_date(2026, 6, 1 + i % 28)));
+    a.put(8, base::Value(i + 0.5));
+    a.put(9, base::Value(12.25));
+    a.put(10, base::Value(5.0));
+    a.skip();
+  }
+  for (int i = 0; i < 10; ++i) {
+    extra.tipo = '2';
+    extra.serie = 'Z';
+    extra.numalb = 999999;
+    a.append_blank();
+    put_line(a, extra);
+  }
+  a.commit();
+  figure(tag + "save50_ms", seconds_since(t) * 1e3, "ms");
+  sample();
+
+  figure(tag + "peak_rss_mib", static_cast<double>(status_kib("VmHWM:")) / 1024, "MiB");
+  figure(tag + "peak_anon_mib", static_cast<double>(anon_peak) / 1024, "MiB");
+  const std::string problem = a.check_indexes();
+  if (!problem.empty()) std::fprintf(stderr, "engine: %s\n", problem.c_str());
+  ws.close_all();
+  (void)sum;
+}
+
 void run(uint32_t n, const std::filesystem::path& root) {
   prefix_ = n % 1000000 == 0 ? "lines_" + std::to_string(n / 1000000) + "m"
                              : "lines_" + std::to_string(n / 1000) + "k";
@@ -379,81 +463,11 @@ void run(uint32_t n, const std::filesystem::path& root) {
   Line extra = lines[0];
   std::vector<Line>().swap(lines);
   ::malloc_trim(0);
-  reset_peak();
-  long anon_peak = 0;
-  auto sample = [&] { anon_peak = std::max(anon_peak, status_kib("RssAnon:")); };
-  table::Workspace ws(dir);
-  auto t = Clock::now();
-  table::WorkArea& a = ws.use(37, "desglose");
-  for (int k = 0; k < 4; ++k) a.attach_index(kIndexFiles[k], kKeys[k]);
-  figure("open4_ms", seconds_since(t) * 1e3, "ms");
-  sample();
-
-  a.set_order(1);
-  uint32_t hits = 0;
-  t = Clock::now();
-  for (const std::string& k : keys1) hits += a.seek(k);
-  const double seek_us = seconds_since(t) * 1e6 / static_cast<double>(keys1.size());
-  figure("seek_us", seek_us, "us");
-  figure("seek_vs_floor", seek_us / f.seek_us, "x");
-  figure("seek_vs_sqlite", seek_us / s.seek_us, "x");
-  if (hits != keys1.size()) std::fprintf(stderr, "engine: %u hits\n", hits);
-  sample();
-
-  a.set_order(2);
-  t = Clock::now();
-  for (const std::string& k : keys2) hits += a.seek(k);
-  figure("seek_nt2_us", seconds_since(t) * 1e6 / static_cast<double>(keys2.size()), "us");
-  sample();
-
-  a.set_order(1);
-  t = Clock::now();
-  double sum = 0;
-  uint32_t seen = 0;
-  const int cantidad = a.field_index("CANTIDAD");
-  for (a.go_top(); !a.eof(); a.skip()) {
-    sum += a.get(cantidad).number();
-    ++seen;
-  }
-  const double scan_s = seconds_since(t);
-  figure("scan_ms", scan_s * 1e3, "ms");
-  figure("scan_ns_per_record", scan_s * 1e9 / seen, "ns");
-  if (seen != n) std::fprintf(stderr, "engine: scan saw %u of %u\n", seen, n);
-  sample();
-
-  // Saving the 50-line document: rewrite its lines in place (new reference, date, amounts:
-  // three of the four keys change) and append 10 more, every index kept.
-  t = Clock::now();
-  a.set_order(1);
-  a.seek("2Z999999");
-  for (int i = 0; i < kSaveLines && !a.eof(); ++i) {
-    char ref[16];
-    std::snprintf(ref, sizeof ref, "R%05d", 20000 + i);
-    a.put(6, base::Value(pad(ref, 15)));
-    a.put(3, base::Value(base::make_date(2026, 6, 1 + i % 28)));
-    a.put(8, base::Value(i + 0.5));
-    a.put(9, base::Value(12.25));
-    a.put(10, base::Value(5.0));
-    a.skip();
-  }
-  for (int i = 0; i < 10; ++i) {
-    extra.tipo = '2';
-    extra.serie = 'Z';
-    extra.numalb = 999999;
-    a.append_blank();
-    put_line(a, extra);
-  }
-  a.commit();
-  figure("save50_ms", seconds_since(t) * 1e3, "ms");
-  sample();
-
-  figure("peak_rss_mib", static_cast<double>(status_kib("VmHWM:")) / 1024, "MiB");
-  figure("peak_anon_mib", static_cast<double>(anon_peak) / 1024, "MiB");
-  const std::string problem = a.check_indexes();
-  if (!problem.empty()) std::fprintf(stderr, "engine: %s\n", problem.c_str());
-  ws.close_all();
+  work(dir, keys1, keys2, extra, 0, "", f.seek_us, s.seek_us);
+  // Again with the table's mapping held to a bounded resident part (without a limit a full
+  // scan leaves the whole table file resident, as page cache).
+  work(dir, keys1, keys2, extra, kResidentLimit, "bounded.", f.seek_us, s.seek_us);
   std::filesystem::remove_all(dir);
-  (void)sum;
 }
 
 }  // namespace
