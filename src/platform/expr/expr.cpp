@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "platform/base/dates.h"
 #include "platform/base/errors.h"
+#include "platform/base/numbers.h"
 
 namespace expr {
 
@@ -75,31 +75,16 @@ void append_dtos(int32_t v, std::string& out) {
 
 void format_number(double n, int width, int decimals, char* out) {
   if (width <= 0) return;
-  decimals = std::clamp(decimals, 0, 15);
-  double scaled = n * std::pow(10.0, decimals);
-  // Half away from zero on the decimal value meant: 2.675 is stored as 2.67499999..., so the
-  // product is nudged by a few units of its last place before rounding.
-  scaled = std::round(scaled + std::copysign(std::fabs(scaled) * 4 * DBL_EPSILON, scaled));
-  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e15) {
-    std::memset(out, '*', static_cast<size_t>(width));
-    return;
+  // The run time's STR; its result fits the small-string buffer for key widths up to 15, so
+  // this does not allocate for the keys in use.
+  const std::string t = base::str(n, width, decimals);
+  const size_t w = static_cast<size_t>(width);
+  if (t.size() >= w) {
+    std::memcpy(out, t.data() + (t.size() - w), w);
+  } else {
+    std::memset(out, ' ', w - t.size());
+    std::memcpy(out + (w - t.size()), t.data(), t.size());
   }
-  const bool negative = scaled < 0;
-  uint64_t v = static_cast<uint64_t>(std::fabs(scaled));
-  char digits[40];
-  int len = 0;
-  do {
-    if (len == decimals && decimals > 0) digits[len++] = '.';
-    digits[len++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0 || len <= decimals);
-  if (negative && !(len == 1 && digits[0] == '0')) digits[len++] = '-';
-  if (len > width) {
-    std::memset(out, '*', static_cast<size_t>(width));
-    return;
-  }
-  std::memset(out, ' ', static_cast<size_t>(width - len));
-  for (int i = 0; i < len; ++i) out[width - 1 - i] = digits[i];
 }
 
 double parse_number(std::string_view s) {

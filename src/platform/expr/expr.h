@@ -105,8 +105,8 @@ class Expression {
   std::vector<int> fields_;
 };
 
-// STR(n, width, decimals): right-aligned in `width` bytes, rounded half away from zero,
-// asterisks when it does not fit.  Writes exactly `width` bytes to `out`.
+// STR(n, width, decimals) (base::str): right-aligned in `width` bytes, rounded half away from
+// zero, asterisks when it does not fit.  Writes exactly `width` bytes to `out`.
 void format_number(double n, int width, int decimals, char* out);
 // A stored N field (blanks read as 0).
 double parse_number(std::string_view bytes);
