@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -252,6 +253,21 @@ TEST_F(Pty, RawModeKeysAndRestore) {
   EXPECT_EQ(after.c_lflag, original_.c_lflag);
   EXPECT_EQ(after.c_iflag, original_.c_iflag);
   EXPECT_NE(output().find("\x1b[?25h"), std::string::npos);
+}
+
+TEST_F(Pty, CrashSignalRestoresTheTerminalThenEndsTheProgram) {
+  for (int sig : {SIGTERM, SIGSEGV}) {
+    EXPECT_EXIT(
+        {
+          TerminalBackend term(slave_, slave_);
+          raise(sig);
+        },
+        ::testing::KilledBySignal(sig), "");
+    termios after{};
+    tcgetattr(slave_, &after);
+    EXPECT_EQ(after.c_lflag, original_.c_lflag) << "signal " << sig;
+    EXPECT_EQ(after.c_iflag, original_.c_iflag) << "signal " << sig;
+  }
 }
 
 TEST_F(Pty, OneFieldChangeWritesFewBytes) {
