@@ -306,6 +306,16 @@ TEST_F(Pty, SmallTerminalGetsAMessage) {
   EXPECT_NE(out.find("La pantalla debe tener al menos 80 columnas y 25 l\xC3\xADneas"),
             std::string::npos);
   EXPECT_EQ(out.find("contenido"), std::string::npos);
+
+  // Made big enough: the resize brings the whole screen back.
+  ws.ws_row = 30;
+  ws.ws_col = 100;
+  ioctl(master_, TIOCSWINSZ, &ws);
+  raise(SIGWINCH);
+  EXPECT_EQ(term.read_key(std::chrono::milliseconds(0)), 0);
+  out = output();
+  EXPECT_NE(out.find("contenido"), std::string::npos);
+  EXPECT_EQ(term.size().rows, 30);
 }
 
 TEST(TerminalBackendErrors, NotATerminalIsAClearError) {
