@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/console/keyboard.h"
 
@@ -23,6 +24,12 @@ inline constexpr std::array<int, 21> kSavedKeys = {
     28, -1, -2, -3, -4, -5, -6, -7, -8, -9, 5, 24, 4, 19, 9, 1, 6, -12, 3, 18, 27};
 // Deepest nesting of ZOLSALVAT levels.
 inline constexpr int kMaxSavedLevels = 7;
+
+// The saved hot-key levels of ZOLSALVAT, one set of 21 bindings per level (held by the
+// Session).
+struct KeyState {
+  std::vector<std::array<console::HotKeyHandler, kSavedKeys.size()>> saved;
+};
 
 // Reads one key.  No argument: does not wait (0 when none is waiting); 0: waits for a key;
 // n: waits at most n seconds (0 when none came).

@@ -20,6 +20,9 @@
 #include "platform/base/dates.h"
 #include "platform/base/value.h"
 #include "platform/console/console.h"
+#include "ui/call_stack.h"
+#include "ui/form_reader.h"
+#include "ui/keys.h"
 #include "platform/table/workarea.h"
 
 namespace ui {
@@ -123,6 +126,13 @@ class Session {
 
   // Blocks of state owned by the shared screen routines follow; each is commented with the
   // routines that own it.
+
+  // form reader (GET, READMODAL): GETLIST, the insert mode and the reader's state.
+  ReaderState form;
+  // keys (ZOLSALVAT): the saved hot-key levels.
+  KeyState keys;
+  // call_stack (RoutineFrame): the routines running now, for hot keys and error reports.
+  CallStack calls;
 
   // kit (WAITON, CLRSCR): the regions under the stacked message boxes, most recent last,
   // and the pause between the steps of the screen wipe (empty: a short sleep; tests make

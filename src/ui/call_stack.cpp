@@ -1,0 +1,32 @@
+#include "ui/call_stack.h"
+
+#include "ui/session.h"
+
+namespace ui {
+
+RoutineFrame::RoutineFrame(Session& s, std::string_view name, std::source_location where)
+    : s_(s) {
+  s_.calls.frames.push_back(CallFrame{std::string(name), static_cast<int>(where.line())});
+}
+
+RoutineFrame::~RoutineFrame() { s_.calls.frames.pop_back(); }
+
+namespace {
+const CallFrame* frame_at(const Session& s, int level) {
+  const auto& frames = s.calls.frames;
+  if (level < 0 || static_cast<std::size_t>(level) >= frames.size()) return nullptr;
+  return &frames[frames.size() - 1 - static_cast<std::size_t>(level)];
+}
+}  // namespace
+
+std::string PROCNAME(const Session& s, int level) {
+  const CallFrame* f = frame_at(s, level);
+  return f ? f->name : std::string();
+}
+
+int PROCLINE(const Session& s, int level) {
+  const CallFrame* f = frame_at(s, level);
+  return f ? f->line : 0;
+}
+
+}  // namespace ui
