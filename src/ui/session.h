@@ -142,6 +142,15 @@ class Session {
     std::function<void(int delay)> wipe_pause;
   } kit;
 
+  // text viewer and editor (ZOLSHOW, ZOLEDIT): the insert mode of the text editors, toggled
+  // by Ins and kept for the whole run (it starts in overwrite, as the old run time did), and
+  // what F1 does inside ZOLEDIT (the control-code list, set by the record browser; empty:
+  // F1 does nothing).
+  struct TextViewState {
+    bool insert_mode = false;
+    std::function<void(Session&)> editor_help;
+  } text_view;
+
  private:
   console::Console& console_;
   std::filesystem::path data_dir_;
