@@ -1,0 +1,223 @@
+#include "ui/dialogs.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "platform/base/cp850.h"
+#include "platform/base/text.h"
+#include "ui/keys.h"
+#include "ui/kit.h"
+#include "ui/session.h"
+#include "ui/widgets.h"
+
+namespace ui {
+namespace key = console::key;
+using namespace base::literals;
+
+namespace {
+
+// The error box's window: the frame and the text inside it.
+constexpr int kErrTop = 4, kErrLeft = 5, kErrBottom = 21, kErrRight = 75;
+constexpr int kErrTextTop = 5, kErrTextLeft = 10, kErrTextBottom = 20, kErrTextRight = 70;
+
+bool marker_present(const Session& s) {
+  std::error_code ec;
+  return std::filesystem::exists(s.drive_root() / "BN", ec);
+}
+
+// The error box in `colour`; the type-ahead is cleared first when `clear_typeahead`.
+void error_box(Session& s, std::string_view text, std::string_view colour, bool clear_typeahead) {
+  console::Screen& screen = s.screen();
+  console::SavedRegion saved = screen.save(kErrTop, kErrLeft, kErrBottom, kErrRight);
+  {
+    ColorGuard keep_colour(screen);
+    CursorGuard keep_cursor(screen);
+    screen.set_color(colour);
+    screen.box(kErrTop, kErrLeft, kErrBottom, kErrRight, "┌─┐│┘─└│"_cp, ' ');
+    screen.set_cursor_visible(false);
+    std::vector<std::string> lines = wrap_words(text, kErrTextRight - kErrTextLeft + 1);
+    for (int i = 0; i < static_cast<int>(lines.size()) && kErrTextTop + i <= kErrTextBottom; ++i)
+      screen.write(kErrTextTop + i, kErrTextLeft, lines[static_cast<std::size_t>(i)]);
+    if (clear_typeahead) s.keyboard().clear();
+    s.keyboard().inkey(console::Wait::forever());
+    screen.restore(saved);
+  }
+}
+
+// Entry 6, the key-help rows from `first` to 24 cleared, the cursor at (24, 0).
+bool clear_help_rows(Session& s, int first) {
+  console::Screen& screen = s.screen();
+  screen.set_color(s.palette(6));
+  screen.clear(first, 0, 24, console::kCols - 1);
+  screen.set_cursor(24, 0);
+  return true;
+}
+
+// Restores what ZOLPICK changed, also when the list is left by an exception.
+class PickScope {
+ public:
+  explicit PickScope(Session& s) : s_(s) {
+    ZOLSALVAT(s_, true);
+    JSETKEY(s_, key::kLeft, NADA);
+    JSETKEY(s_, key::kRight, NADA);
+  }
+  ~PickScope() {
+    JSETKEY(s_, key::kLeft, nullptr);
+    JSETKEY(s_, key::kRight, nullptr);
+    try {
+      ZOLSALVAT(s_, false);
+    } catch (...) {
+      // The level pushed above is there to pop; nothing else can be done in unwinding.
+    }
+  }
+  PickScope(const PickScope&) = delete;
+  PickScope& operator=(const PickScope&) = delete;
+
+ private:
+  Session& s_;
+};
+
+}  // namespace
+
+bool BORRAPAN(Session& s) {
+  console::Screen& screen = s.screen();
+  screen.set_color(s.palette(1));
+  screen.clear();
+  screen.box(1, 0, 22, 79, "╔═╗║╝═╚║"_cp, ' ');
+  const bool bright = s.g.S_COLOR && !marker_present(s);
+  screen.write(1, 75, "ZO", *console::parse_color_pair(bright ? "R/W" : "W+/N"));
+  screen.write(1, 77, "L", *console::parse_color_pair(bright ? "B/W" : "W/N"));
+  screen.set_color(s.palette(8, "W+/N"));
+  return true;
+}
+
+bool MENSAJE(Session& s, std::string_view text, std::string_view colour) {
+  console::Screen& screen = s.screen();
+  ColorGuard keep_colour(screen);
+  screen.set_color(colour);
+  screen.clear(0, 0, 0, console::kCols - 1);
+  screen.write(0, 0, text);
+  return true;
+}
+
+bool PRINTMENS(Session& s, std::string_view text) { return MENSAJE(s, text, s.palette(6)); }
+
+bool BORFINAL(Session& s) { return clear_help_rows(s, 23); }
+bool BOR2FINAL(Session& s) { return clear_help_rows(s, 24); }
+
+std::string CONFIRMA(Session& s, std::string_view text, std::string_view keys) {
+  if (keys.empty()) return {};
+  console::Screen& screen = s.screen();
+  WAITON(s, text, false, s.palette(6));
+  screen.set_cursor_visible(false);
+  char answer = 0;
+  for (;;) {
+    int ULTTECLA = s.keyboard().inkey(console::Wait::forever());
+    if (ULTTECLA < 1 || ULTTECLA > 255) continue;
+    char c = base::upper_char(static_cast<char>(ULTTECLA));
+    if (keys.find(c) != std::string_view::npos) {
+      answer = c;
+      break;
+    }
+  }
+  screen.set_cursor_visible(true);
+  WAITON(s, false);
+  return std::string(1, answer);
+}
+
+bool ZOLERRORB(Session& s, std::string_view text) {
+  error_box(s, text, s.g.S_COLOR ? "W/R" : "W+/N", true);
+  return false;
+}
+
+bool ERROR(Session& s, std::string_view text, std::string_view /*extra*/) {
+  error_box(s, text, s.palette(7, "W+/N"), false);
+  return false;
+}
+
+bool ERRORBOX(Session& s, std::string_view text, std::string_view extra) {
+  return ERROR(s, text, extra);
+}
+
+void FALLO(Session& s, std::string_view name) {
+  console::Screen& screen = s.screen();
+  screen.set_color(s.palette(1));
+  screen.clear();
+  screen.set_color(s.palette(7, "W+/N"));
+  screen.write(10, 10, "No se puede abrir el fichero de "_cp + std::string(name));
+  screen.set_color(s.palette(1));
+  CENTRAR(s, "Verifique la instalación del programa"_cp, 12);
+  s.console().present();
+  throw ProgramEnd{1};
+}
+
+int ZOLPICK(Session& s, const std::vector<std::string>& items, int first, std::string_view title) {
+  const int n = static_cast<int>(items.size());
+  if (n == 0) return 0;
+  const int width = std::max(static_cast<int>(title.size()) + 4, static_cast<int>(items[0].size()));
+  int top = 6, bottom = 18;
+  if (n <= 22) {
+    top = (24 - n - 1) / 2;
+    bottom = top + n + 1;
+  }
+  const int left = (79 - width - 2) / 2;
+  return ZOLPICK(s, top, left, bottom, left + width + 1, items, first, title);
+}
+
+int ZOLPICK(Session& s, int top, int left, int bottom, int right,
+            const std::vector<std::string>& items, int /*first*/, std::string_view title) {
+  if (items.empty()) return 0;
+  console::Screen& screen = s.screen();
+  PickScope hot_keys(s);
+  ColorGuard keep_colour(screen);
+  screen.set_color(s.palette(1));
+  RestoreGuard restore(screen, SHADOWBOX(s, top, left, bottom, right, 1, title));
+  return list_chooser(s, top + 1, left + 1, bottom - 1, right - 1, items);
+}
+
+bool CENTRAR(Session& s, std::string_view text, int row) {
+  s.screen().write(row, (console::kCols - static_cast<int>(text.size())) / 2, text);
+  return true;
+}
+
+std::vector<std::string> wrap_words(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  if (width <= 0) return lines;
+  const std::size_t w = static_cast<std::size_t>(width);
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t lf = text.find('\n', start);
+    std::string_view para = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+    if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+    std::string line;
+    std::size_t i = 0;
+    while (i < para.size()) {
+      std::size_t j = para.find_first_not_of(' ', i);
+      if (j == std::string_view::npos) break;  // trailing blanks
+      std::size_t k = para.find(' ', j);
+      if (k == std::string_view::npos) k = para.size();
+      std::string_view blanks = para.substr(i, j - i);
+      std::string_view word = para.substr(j, k - j);
+      i = k;
+      if (line.size() + blanks.size() + word.size() <= w) {
+        line.append(blanks);
+        line.append(word);
+        continue;
+      }
+      if (!line.empty()) lines.push_back(std::move(line));
+      line.clear();
+      while (word.size() > w) {
+        lines.emplace_back(word.substr(0, w));
+        word.remove_prefix(w);
+      }
+      line.assign(word);
+    }
+    lines.push_back(std::move(line));
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+}  // namespace ui
