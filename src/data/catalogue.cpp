@@ -71,6 +71,16 @@ std::vector<TableDef> make_tables() {
   return t;
 }
 
+// File names are compared without regard to letter case (ASCII).
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto up = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::span<const TableDef> upgradable_tables() {
@@ -81,6 +91,22 @@ std::span<const TableDef> upgradable_tables() {
 const TableDef* find_table(std::string_view base) {
   for (const TableDef& t : upgradable_tables()) {
     if (t.base == base) return &t;
+  }
+  return nullptr;
+}
+
+const IndexDef* find_index(std::string_view file) {
+  for (const TableDef& t : upgradable_tables()) {
+    for (const IndexDef& i : t.indexes) {
+      if (same_name(i.file, file)) return &i;
+    }
+  }
+  return nullptr;
+}
+
+const TableDef* find_table_file(std::string_view file) {
+  for (const TableDef& t : upgradable_tables()) {
+    if (same_name(t.file, file)) return &t;
   }
   return nullptr;
 }

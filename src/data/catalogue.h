@@ -51,6 +51,11 @@ std::span<const TableDef> upgradable_tables();
 const TableDef* find_table(std::string_view base);
 // The printer control-code help list "codigos.ext" (CODIGO, NOMBRE).
 const TableDef& codigos_table();
+// The index file `file` ("ALBARAN.NT1", any letter case) of any table, or nullptr.
+const IndexDef* find_index(std::string_view file);
+// The table whose open routine uses `file` ("CLIENTES.DBF", "dtemp"; any letter case), or
+// nullptr.
+const TableDef* find_table_file(std::string_view file);
 
 }  // namespace data
 

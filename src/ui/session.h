@@ -151,6 +151,15 @@ class Session {
     std::function<void(Session&)> editor_help;
   } text_view;
 
+  // data layer (ABR_TODO): the loaders of the printer list (CARGAIMPS) and of the document
+  // formats (CARGFORM) that ABR_TODO runs before it opens the working tables.  The printing
+  // layer sets them; an empty one loads nothing.  What they find does not change the
+  // outcome of ABR_TODO; an open error they raise goes on to the caller.
+  struct DataLoaders {
+    std::function<void(Session&)> printers;
+    std::function<void(Session&)> formats;
+  } loaders;
+
  private:
   console::Console& console_;
   std::filesystem::path data_dir_;

@@ -1,0 +1,233 @@
+// The structure upgrade: new installation, equal layout, added and renamed fields, the
+// leftover ".old", memos, a crash before the new table is moved into place, and files that
+// cannot be moved aside.
+
+#include "data/upgrade.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/catalogue.h"
+#include "data/open_tables.h"
+#include "data/test_support.h"
+#include "platform/base/cp850.h"
+#include "platform/table/dbf.h"
+#include "ui/fin_error.h"
+
+namespace data {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace base::literals;
+using table::DbfFile;
+using table::FieldDef;
+
+std::string bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct PlayedCrash {};
+
+class Upgrade : public ::testing::Test {
+ protected:
+  // Installs from the templates, then gives the entities two records, the second deleted.
+  void SetUp() override {
+    ACTUALIZA(h.s);
+    auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
+    const uint32_t a = t->append_blank();
+    t->put(a, t->field_index("CUENTA"), base::Value("4300001"));
+    t->put(a, t->field_index("NOMBRE"), base::Value("FERRETERÍA LÓPEZ"_cp));
+    t->put(a, t->field_index("DTOPIE"), base::Value(2.5));
+    const uint32_t b = t->append_blank();
+    t->put(b, t->field_index("CUENTA"), base::Value("4300002"));
+    t->set_deleted(b, true);
+    t->close();
+    ABR_TODO(h.s);  // builds the index files
+    h.s.tables().close_all();
+  }
+
+  // Delivers a template `base` + ".nue" with `fields` (made aside: a table made in place
+  // would take the memo file of the same base name with it).
+  void new_template(const std::vector<FieldDef>& fields, const std::string& base = "clientes") {
+    const fs::path aside = h.dir / "aside";
+    fs::create_directory(aside);
+    DbfFile::create(aside, base + ".dbf", fields)->close();
+    fs::copy_file(aside / (base + ".dbf"), h.dir / (base + ".nue"),
+                  fs::copy_options::overwrite_existing);
+    fs::remove_all(aside);
+  }
+  std::vector<FieldDef> entity_fields() const { return find_table("clientes")->fields; }
+
+  testing::Harness h;
+};
+
+TEST_F(Upgrade, NewInstallationCopiesTheTemplatesWithoutTheWaitBox) {
+  testing::Harness fresh;
+  const auto changes = fresh.s.screen().change_count();
+  EXPECT_TRUE(ACTUALIZA(fresh.s));
+  EXPECT_EQ(fresh.s.screen().change_count(), changes);  // nothing drawn: no wait box
+  for (const TableDef& t : upgradable_tables()) {
+    const fs::path table = DbfFile::find(fresh.dir.path(), std::string(t.base) + ".dbf");
+    ASSERT_FALSE(table.empty()) << t.base;
+    auto opened = DbfFile::open(fresh.dir.path(), table.filename().string());
+    EXPECT_EQ(opened->record_count(), t.base == "paramsa" ? 1u : 0u) << t.base;
+    EXPECT_EQ(opened->field_count(), static_cast<int>(t.fields.size())) << t.base;
+  }
+  EXPECT_TRUE(fresh.dir.has("formul.dbt"));
+  EXPECT_FALSE(fresh.dir.has("clientes.old"));
+}
+
+TEST_F(Upgrade, EqualLayoutLeavesTableAndIndexesAlone) {
+  const std::string table = bytes_of(h.dir / "clientes.dbf");
+  const std::string nt1 = bytes_of(h.dir / "CLIENTES.NT1");
+  const std::string nt2 = bytes_of(h.dir / "CLIENTES.NT2");
+  ASSERT_FALSE(nt1.empty());
+  EXPECT_TRUE(ACTUALIZA(h.s));
+  EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), table);
+  EXPECT_EQ(bytes_of(h.dir / "CLIENTES.NT1"), nt1);
+  EXPECT_EQ(bytes_of(h.dir / "CLIENTES.NT2"), nt2);
+  EXPECT_FALSE(h.dir.has("clientes.old"));
+}
+
+TEST_F(Upgrade, AddedFieldKeepsTheDataAndRebuildsTheIndexes) {
+  std::vector<FieldDef> fields = entity_fields();
+  fields.push_back({"EMAIL", 'C', 30, 0, 0});
+  new_template(fields);
+
+  bool box_shown = false;
+  ACTUADBF(h.s, "clientes", [&] {
+    box_shown = h.term.screen_text()[11].find("Se están actualizando los ficheros.") !=
+                    std::string::npos ||
+                h.term.screen_text()[12].find("Se están actualizando los ficheros.") !=
+                    std::string::npos;
+    // The index files are gone before the new table takes its place.
+    EXPECT_FALSE(h.dir.has("CLIENTES.NT1"));
+    EXPECT_FALSE(h.dir.has("CLIENTES.NT2"));
+  });
+  EXPECT_TRUE(box_shown);
+  EXPECT_TRUE(h.s.kit.waits.empty());  // the box is gone again
+
+  auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
+  EXPECT_EQ(t->field_count(), static_cast<int>(fields.size()));
+  ASSERT_EQ(t->record_count(), 1u);  // the deleted record is not carried over
+  EXPECT_EQ(t->get(1, t->field_index("CUENTA")).text(), "4300001 ");
+  EXPECT_EQ(t->get(1, t->field_index("NOMBRE")).text().substr(0, 16), "FERRETERÍA LÓPEZ"_cp);
+  EXPECT_DOUBLE_EQ(t->get(1, t->field_index("DTOPIE")).number(), 2.5);
+  EXPECT_EQ(t->get(1, t->field_index("EMAIL")).text(), std::string(30, ' '));
+  t->close();
+
+  auto old = DbfFile::open(h.dir.path(), "clientes.old");
+  EXPECT_EQ(old->record_count(), 2u);
+  EXPECT_EQ(old->field_count(), static_cast<int>(entity_fields().size()));
+  old->close();
+  EXPECT_FALSE(h.dir.has("clientes.upg"));
+
+  // Opened again, the entities get their index files back.
+  ABR_TODO(h.s);
+  EXPECT_TRUE(h.dir.has("CLIENTES.NT1"));
+  EXPECT_TRUE(h.dir.has("CLIENTES.NT2"));
+  table::WorkArea& area = *h.s.tables().area(kAreaClientes);
+  EXPECT_EQ(area.check_indexes(), "");
+  EXPECT_TRUE(area.seek("4300001"));
+}
+
+TEST_F(Upgrade, RenamedFieldLosesItsData) {
+  std::vector<FieldDef> fields = entity_fields();
+  for (FieldDef& f : fields) {
+    if (f.name == "NOMBRE") f.name = "NOMCLI";
+  }
+  new_template(fields);
+  ACTUADBF(h.s, "clientes");
+  auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
+  ASSERT_EQ(t->record_count(), 1u);
+  EXPECT_EQ(t->field_index("NOMBRE"), -1);
+  EXPECT_EQ(t->get(1, t->field_index("NOMCLI")).text(), std::string(35, ' '));
+  EXPECT_EQ(t->get(1, t->field_index("CUENTA")).text(), "4300001 ");
+}
+
+TEST_F(Upgrade, LeftoverOldCopyIsReplaced) {
+  {
+    std::ofstream junk(h.dir / "CLIENTES.OLD");
+    junk << "copia de una actualización anterior";
+  }
+  std::vector<FieldDef> fields = entity_fields();
+  fields.push_back({"EMAIL", 'C', 30, 0, 0});
+  new_template(fields);
+  ACTUADBF(h.s, "clientes");
+  EXPECT_FALSE(h.dir.has("CLIENTES.OLD"));
+  auto old = DbfFile::open(h.dir.path(), "clientes.old");
+  EXPECT_EQ(old->record_count(), 2u);
+}
+
+TEST_F(Upgrade, CrashBeforeTheMoveLeavesTheTableAsItWas) {
+  const std::string before = bytes_of(h.dir / "clientes.dbf");
+  std::vector<FieldDef> fields = entity_fields();
+  fields.push_back({"EMAIL", 'C', 30, 0, 0});
+  new_template(fields);
+
+  EXPECT_THROW(ACTUADBF(h.s, "clientes", [] { throw PlayedCrash{}; }), PlayedCrash);
+  EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), before);
+  EXPECT_TRUE(h.s.kit.waits.empty());
+
+  // The next start finds the old layout and upgrades it, over the leftovers.
+  ACTUADBF(h.s, "clientes");
+  auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
+  EXPECT_EQ(t->field_count(), static_cast<int>(fields.size()));
+  ASSERT_EQ(t->record_count(), 1u);
+  EXPECT_EQ(t->get(1, t->field_index("CUENTA")).text(), "4300001 ");
+  EXPECT_FALSE(h.dir.has("clientes.upg"));
+}
+
+TEST_F(Upgrade, MemosSurviveForTheNewTableAndTheOldCopy) {
+  {
+    auto f = DbfFile::open(h.dir.path(), "formul.dbf");
+    const uint32_t r = f->append_blank();
+    f->put(r, f->field_index("NOMBRE"), base::Value("ALBARAN"));
+    f->put(r, f->field_index("FORMUL"), base::Value("{NOM}\r\n@{REF} {DES}"));
+    f->close();
+  }
+  std::vector<FieldDef> fields = find_table("formul")->fields;
+  fields.push_back({"NOTAS", 'C', 20, 0, 0});
+  new_template(fields, "formul");
+  ACTUADBF(h.s, "formul");
+
+  auto t = DbfFile::open(h.dir.path(), "formul.dbf");
+  ASSERT_EQ(t->record_count(), 1u);
+  EXPECT_EQ(t->get(1, t->field_index("FORMUL")).text(), "{NOM}\r\n@{REF} {DES}");
+  t->close();
+  auto old = DbfFile::open(h.dir.path(), "formul.old");
+  EXPECT_EQ(old->get(1, old->field_index("FORMUL")).text(), "{NOM}\r\n@{REF} {DES}");
+}
+
+TEST_F(Upgrade, OldCopyThatCannotBeRemovedEndsTheProgram) {
+  fs::create_directory(h.dir / "clientes.old");
+  { std::ofstream(h.dir / "clientes.old" / "keep") << "x"; }
+  std::vector<FieldDef> fields = entity_fields();
+  fields.push_back({"EMAIL", 'C', 30, 0, 0});
+  new_template(fields);
+  const std::string before = bytes_of(h.dir / "clientes.dbf");
+  try {
+    ACTUADBF(h.s, "clientes");
+    FAIL() << "no FinError";
+  } catch (const ui::FinError& e) {
+    ASSERT_EQ(e.lines.size(), 1u);
+    EXPECT_EQ(e.lines[0], "Error durante la actualización. No se ejecuto comando DOS"_cp);
+  }
+  EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), before);
+}
+
+TEST_F(Upgrade, TableWithoutTemplateIsLeftAlone) {
+  fs::remove(h.dir / "clientes.nue");
+  const std::string before = bytes_of(h.dir / "clientes.dbf");
+  EXPECT_TRUE(ACTUADBF(h.s, "clientes"));
+  EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), before);
+}
+
+}  // namespace
+}  // namespace data
