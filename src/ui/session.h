@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <optional>
 #include <functional>
+#include <iosfwd>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -159,6 +161,23 @@ class Session {
     std::function<void(Session&)> printers;
     std::function<void(Session&)> formats;
   } loaders;
+
+  // shell (MAIN, DEFERROR, the main menu): where a copy of the error report goes besides the
+  // screen (main points it at the standard-error stream when that is not the terminal; null:
+  // the screen only); whether the display can show colour (main decides it from the
+  // terminal; the first-run colour question is asked only when it can); the printer retry
+  // question, installed at start-up: it runs a printer operation and, when it fails, asks
+  // "Problema en impresora. ¿Reintentar?" and runs it again on "Sí" (empty: the operation
+  // runs once and its failure goes up); the menu's FIN_MENU and FIN_FLAG; and routines the
+  // menu options may name besides the built-in ones, by upper-case name.
+  struct ShellState {
+    std::ostream* error_copy = nullptr;
+    bool colour_adapter = true;
+    std::function<void(const std::function<void()>& op)> printer_retry;
+    bool FIN_MENU = false;
+    bool FIN_FLAG = false;
+    std::map<std::string, std::function<void(Session&)>, std::less<>> routines;
+  } shell;
 
  private:
   console::Console& console_;

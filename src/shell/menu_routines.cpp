@@ -1,0 +1,18 @@
+// The routines the main menu's options name, by upper-case name.  Each screen adds its
+// entry point here; an option whose routine is not here is a run-time error shown by the
+// error handler, after which the menu goes on.
+
+#include "shell/menu.h"
+#include "shell/params.h"
+
+namespace shell {
+
+const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
+  static const std::map<std::string, MenuRoutine, std::less<>> routines = {
+      {"ACT_PARA", ACT_PARA},  // Instalación: the parameters
+      {"FIN_PROG", FIN_PROG},  // Salir
+  };
+  return routines;
+}
+
+}  // namespace shell
