@@ -650,15 +650,29 @@ bool READMODAL(Session& s, FieldList& fields) {
   return result;
 }
 
-bool READMODAL(Session& s) { return READMODAL(s, s.form.GETLIST); }
+namespace {
 
-bool READ(Session& s) {
-  struct Clear {
+// Runs the form on GETLIST taken out of the Session, so that a form started while it runs
+// (by a hot key or a validation) places and reads its own fields.  Moving the list keeps
+// its fields where they are.  `keep` puts it back afterwards.
+bool read_getlist(Session& s, bool keep) {
+  struct Taken {
     Session& s;
-    ~Clear() { s.form.GETLIST.clear(); }
-  } clear{s};
-  return READMODAL(s);
+    bool keep;
+    FieldList fields;
+    ~Taken() {
+      if (keep) s.form.GETLIST = std::move(fields);
+    }
+  } taken{s, keep, std::move(s.form.GETLIST)};
+  s.form.GETLIST.clear();
+  return READMODAL(s, taken.fields);
 }
+
+}  // namespace
+
+bool READMODAL(Session& s) { return read_getlist(s, true); }
+
+bool READ(Session& s) { return read_getlist(s, false); }
 
 void CLEAR_GETS(Session& s) { s.form.GETLIST.clear(); }
 

@@ -194,9 +194,10 @@ GetField& SAY_GET(Session& s, int row, int col, std::string_view label, EditBuff
 // Runs the form; true when at least one field stored a changed value.  The cursor is left
 // at row 23, column 0.
 bool READMODAL(Session& s, FieldList& fields);
-// On GETLIST (which stays as it is).
+// On GETLIST, which stays as it is.  While the form runs GETLIST is empty, so a form started
+// inside it (by a hot key or a validation) places and reads its own fields.
 bool READMODAL(Session& s);
-// READMODAL on GETLIST, then GETLIST emptied.
+// READMODAL on GETLIST, which ends empty.
 bool READ(Session& s);
 // Empties GETLIST.
 void CLEAR_GETS(Session& s);

@@ -187,6 +187,23 @@ TEST(FormFieldTest, ShownFromTheValue) {
   }
 }
 
+// A number is typed from the left and shown right-aligned once the field is left.
+TEST(FormFieldTest, NumberTypedFromTheLeftShownRightAligned) {
+  {
+    Rig r;
+    Value v = 123.0;
+    r.keys(script({"45"}));
+    ui::GET(r.s, 5, 10, v, "XN", "99999");
+    EXPECT_THROW(ui::READ(r.s), console::ScriptExhausted);
+    EXPECT_EQ(r.seen(5, 10, 5), "45   ");
+  }
+  Rig r;
+  Value v = 123.0;
+  r.keys(script({"45", key::kEnter}));
+  run_alone(r, v, "99999");
+  EXPECT_EQ(r.s.screen().text_at(5, 10, 5), "   45");
+}
+
 // While a scrolling field is edited its window follows the cursor.
 TEST(FormFieldTest, ScrollingWindowFollowsTheCursor) {
   Rig r;
@@ -321,18 +338,34 @@ TEST_F(FormTest, UpLeavesWithoutValidationButStores) {
 }
 
 TEST_F(FormTest, UpdatedFlagIsRestoredAfterEachValidation) {
-  // A's validation runs a form of its own that stores a value; the outer form stored
-  // nothing and says so.
+  // A's validation runs a form of its own that stores a value, and marks the reader
+  // updated; the outer form stored nothing and says so.
   Value inner = "i";
   place([&](const Value&, bool) {
-    ui::FieldList fields;
-    fields.emplace_back(10, 10, inner, "XI", "", nullptr, nullptr, 0x07, 0x70);
+    ui::GET(r.s, 10, 10, inner, "XI");
     r.s.keyboard().stuff('j');
-    EXPECT_TRUE(ui::READMODAL(r.s, fields));
+    EXPECT_TRUE(ui::READ(r.s));
+    r.s.form.updated = true;
     return true;
   });
   EXPECT_FALSE(run({key::kEnter, key::kPgDn}));
   EXPECT_EQ(inner, Value("j"));
+}
+
+TEST_F(FormTest, HotKeyRunsAFormOfItsOwn) {
+  Value inner = "i";
+  ui::JSETKEY(r.s, key::kF5, [&](const console::HotKeyContext&) {
+    ui::GET(r.s, 10, 10, inner, "XI");
+    EXPECT_EQ(ui::READVAR(r.s), "XB");
+    EXPECT_TRUE(ui::READ(r.s));
+    EXPECT_EQ(ui::READVAR(r.s), "XB");
+  });
+  place();
+  // Enter, F5 (inner form: "j"), then on in B and C.
+  EXPECT_TRUE(run({key::kEnter, key::kF5, "j", "x", key::kEnter, "y", key::kEnter}));
+  EXPECT_EQ(inner, Value("j"));
+  EXPECT_EQ(b, Value("xbb"));
+  EXPECT_EQ(c, Value("ycc"));
 }
 
 TEST_F(FormTest, EmptyFormEndsAtOnce) {
