@@ -140,6 +140,10 @@ ApickResult APICK(Session& s, int top, int left, int bottom, int right,
                   const std::vector<std::string>& texts, std::string_view title) {
   ApickResult result;
   result.texts = texts;
+  if (bottom - top < 2 || right - left < 2) {  // no room for a single row: nothing chosen
+    for (std::string& t : result.texts) t.push_back(kNotChosenMark);
+    return result;
+  }
   const int count = static_cast<int>(texts.size());
   std::vector<bool> chosen(texts.size(), false);
   std::vector<std::string> shown;

@@ -221,6 +221,14 @@ TEST_F(ApickTest, ShowsTheChosenMarkInTheFirstColumn) {
   EXPECT_EQ(seen(7, 11, 6), " Beta ");
 }
 
+TEST_F(ApickTest, ABoxWithoutInteriorChoosesNothingAndReadsNoKey) {
+  const auto before = s_.screen().cells();
+  ApickResult r = APICK(s_, 5, 10, 6, 40, texts_);
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(marks(r.texts), ".....");
+  EXPECT_EQ(s_.screen().cells(), before);
+}
+
 TEST_F(ApickTest, HotKeysFireWhileChoosing) {
   // The invoicing run arms F8 to push Esc and PgUp: the list ends as after Esc and PgUp
   // stays waiting.
