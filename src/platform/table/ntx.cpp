@@ -534,6 +534,23 @@ uint32_t NtxFile::locate(std::string_view key, uint32_t recno, const char* opera
 }
 
 void NtxFile::insert(std::string_view key, uint32_t recno) {
+  insert_entry(key, recno);
+  flush();
+}
+
+bool NtxFile::remove(std::string_view key, uint32_t recno) {
+  const bool found = remove_entry(key, recno);
+  flush();
+  return found;
+}
+
+void NtxFile::replace(std::string_view old_key, std::string_view new_key, uint32_t recno) {
+  remove_entry(old_key, recno);
+  insert_entry(new_key, recno);
+  flush();
+}
+
+void NtxFile::insert_entry(std::string_view key, uint32_t recno) {
   std::vector<Level> path;
   int at = 0;
   bool equal = false;
@@ -580,10 +597,9 @@ void NtxFile::insert(std::string_view key, uint32_t recno) {
     n = std::move(parent);
   }
   encode(n);
-  flush();
 }
 
-bool NtxFile::remove(std::string_view key, uint32_t recno) {
+bool NtxFile::remove_entry(std::string_view key, uint32_t recno) {
   std::vector<Level> path;
   int at = 0;
   bool equal = false;
@@ -622,7 +638,6 @@ bool NtxFile::remove(std::string_view key, uint32_t recno) {
     encode(in);
     fix_underflow(path, c);
   }
-  flush();
   return true;
 }
 

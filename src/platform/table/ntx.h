@@ -63,6 +63,8 @@ class NtxFile {
   // nothing; remove returns whether it found the entry.
   void insert(std::string_view key, uint32_t recno);
   bool remove(std::string_view key, uint32_t recno);
+  // A key change of record `recno`: remove + insert, the changed pages written once.
+  void replace(std::string_view old_key, std::string_view new_key, uint32_t recno);
 
   // The cursor.  Each call returns true when it stands on an entry, false at the end (after
   // the last, or before the first for prev).  Any change invalidates the cursor
@@ -133,6 +135,8 @@ class NtxFile {
   // the entry (`equal`) or the leaf where it belongs, and its position there in `at`.
   uint32_t locate(std::string_view key, uint32_t recno, const char* operation,
                   std::vector<Level>& path, int& at, bool& equal);
+  void insert_entry(std::string_view key, uint32_t recno);  // without writing the pages
+  bool remove_entry(std::string_view key, uint32_t recno);
   void fix_underflow(std::vector<Level>& path, uint32_t offset);
   bool descend_first(uint32_t offset);
   bool descend_last(uint32_t offset);

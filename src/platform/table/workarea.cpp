@@ -288,8 +288,7 @@ void WorkArea::put(int field, const base::Value& v) {
     if (!orders_[i].key.uses_field(field)) continue;
     key_of(orders_[i], recno_, new_key_);
     if (new_key_ == old_keys[i]) continue;
-    orders_[i].file->remove(old_keys[i], recno_);
-    orders_[i].file->insert(new_key_, recno_);
+    orders_[i].file->replace(old_keys[i], new_key_, recno_);
   }
 }
 
