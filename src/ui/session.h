@@ -15,6 +15,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@
 #include "ui/form_reader.h"
 #include "ui/keys.h"
 #include "platform/table/workarea.h"
+
+namespace printing {
+struct PrintState;  // printing/print_device.h
+}  // namespace printing
 
 namespace ui {
 
@@ -178,6 +183,11 @@ class Session {
     bool FIN_FLAG = false;
     std::map<std::string, std::function<void(Session&)>, std::less<>> routines;
   } shell;
+
+  // printing (CARGAIMPS, ACTIVAIMP, ZOLPRINT, APAGAIMP): the device list, the open print
+  // output and its print position.  The printing layer makes it when first used
+  // (printing::print_state).
+  std::shared_ptr<printing::PrintState> printing;
 
  private:
   console::Console& console_;

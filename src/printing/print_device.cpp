@@ -1,0 +1,400 @@
+#include "printing/print_device.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/cp850.h"
+#include "platform/base/errors.h"
+#include "platform/base/numbers.h"
+#include "platform/base/text.h"
+#include "platform/os/os.h"
+#include "ui/dialogs.h"
+#include "ui/kit.h"
+#include "ui/session.h"
+
+extern char** environ;
+
+namespace printing {
+
+namespace fs = std::filesystem;
+using namespace base::literals;
+
+namespace {
+
+const char* const kSubsystem = "PRINTER";
+
+[[noreturn]] void printer_failure(std::string_view what, const fs::path& where, int err) {
+  throw base::PrinterError(kSubsystem, err, std::string(what), {}, where.string(), err);
+}
+
+// A file or device, written at once.
+class FileOutput : public Output {
+ public:
+  explicit FileOutput(fs::path path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) printer_failure("No se puede abrir la salida de impresora"_cp, path_, errno);
+  }
+  ~FileOutput() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void write(std::string_view bytes) override {
+    // What went out stays out: a retry sends only the rest.
+    while (done_ < bytes.size()) {
+      ssize_t n = ::write(fd_, bytes.data() + done_, bytes.size() - done_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        int err = n < 0 ? errno : EIO;
+        printer_failure("No se puede escribir en la impresora"_cp, path_, err);
+      }
+      done_ += static_cast<size_t>(n);
+    }
+    done_ = 0;
+  }
+  void close() override {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+      printer_failure("No se puede cerrar la salida de impresora"_cp, path_, errno);
+  }
+  fs::path file() const override { return path_; }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+  size_t done_ = 0;
+};
+
+// The first line of a small file (the messages of a print command).
+std::string first_line(FILE* f) {
+  std::rewind(f);
+  char buf[200];
+  if (!std::fgets(buf, sizeof buf, f)) return {};
+  std::string line(buf);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+// Runs argv with `input` on its standard input and its messages caught; "" when it ran and
+// ended well, else what went wrong.
+std::string run_with_input(const std::vector<std::string>& argv, std::string_view input) {
+  FILE* in = std::tmpfile();
+  FILE* err = std::tmpfile();
+  auto cleanup = [&] {
+    if (in) std::fclose(in);
+    if (err) std::fclose(err);
+  };
+  if (!in || !err || std::fwrite(input.data(), 1, input.size(), in) != input.size() ||
+      std::fflush(in) != 0) {
+    cleanup();
+    return "no se puede preparar el trabajo";
+  }
+  std::rewind(in);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fileno(in), 0);
+  posix_spawn_file_actions_adddup2(&actions, fileno(err), 1);
+  posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    cleanup();
+    return argv[0] + ": " + std::strerror(rc);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      cleanup();
+      return argv[0] + ": " + std::strerror(errno);
+    }
+  }
+  std::string result;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    result = first_line(err);
+    if (result.empty())
+      result = WIFEXITED(status) ? argv[0] + ": estado " + std::to_string(WEXITSTATUS(status))
+                                 : argv[0] + ": señal " + std::to_string(WTERMSIG(status));
+  }
+  cleanup();
+  return result;
+}
+
+// A print command: the job is kept and handed to the program when it ends.
+class CommandOutput : public Output {
+ public:
+  explicit CommandOutput(std::vector<std::string> argv) : argv_(std::move(argv)) {}
+  void write(std::string_view bytes) override { job_ += bytes; }
+  void close() override {
+    if (delivered_) return;
+    std::string error = run_with_input(argv_, job_);
+    if (!error.empty()) {
+      throw base::PrinterError(kSubsystem, 0, base::utf8_to_cp850(error), {}, argv_[0], 0);
+    }
+    delivered_ = true;
+  }
+
+ private:
+  std::vector<std::string> argv_;
+  std::string job_;
+  bool delivered_ = false;
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string lower_ascii(std::string_view s) { return base::lower(s); }
+
+bool executable(const fs::path& p) { return ::access(p.c_str(), X_OK) == 0 && !fs::is_directory(p); }
+
+// The program is there: a path that is executable, or a name found in PATH.
+bool program_found(const std::string& program) {
+  if (program.find('/') != std::string::npos) return executable(program);
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/usr/bin:/bin";
+  while (true) {
+    size_t colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty() && executable(fs::path(std::string(dir)) / program)) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+fs::path in_data_dir(ui::Session& s, const fs::path& p) {
+  return p.is_absolute() ? p : s.data_dir() / p;
+}
+
+void announce_file(ui::Session& s, int row, std::string_view text, const fs::path& file) {
+  ui::ColorGuard colour(s.screen());
+  s.screen().set_color(s.palette(6));
+  s.screen().clear(row, 0, row, console::kCols - 1);
+  s.screen().write(row, 0, std::string(text) + base::utf8_to_cp850(file.string()));
+}
+
+void write_at(ui::Session& s, int row, int col, std::string_view text) {
+  PrintState& st = print_state(s);
+  if (!st.output) return;
+  int r = st.row, c = st.col;
+  std::string bytes = position_bytes(r, c, row, col);
+  bytes += text;
+  printer_step(s, [&] { st.output->write(bytes); });
+  st.row = r;
+  st.col = c + static_cast<int>(text.size());
+}
+
+}  // namespace
+
+std::vector<std::string> split_words(std::string_view line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    if (i == line.size()) break;
+    std::string word;
+    while (i < line.size() && !is_blank(line[i])) {
+      if (line[i] == '"') {
+        size_t close = line.find('"', i + 1);
+        if (close == std::string_view::npos)
+          throw base::RuntimeError(kSubsystem, 1, "Comillas sin cerrar", {}, std::string(line));
+        word.append(line.substr(i + 1, close - i - 1));
+        i = close + 1;
+      } else {
+        word += line[i++];
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::map<std::string, Destination> read_settings(const fs::path& dir) {
+  std::map<std::string, Destination> settings;
+  fs::path file = dir / std::string(kSettingsFile);
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return settings;
+  std::string text = os::read_text_file(file);
+  int number = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    std::string_view line = std::string_view(text).substr(
+        start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? text.size() + 1 : end + 1;
+    ++number;
+    std::string trimmed = base::alltrim(line);
+    while (!trimmed.empty() && is_blank(trimmed.back())) trimmed.pop_back();
+    if (trimmed.empty() || trimmed[0] == '#') continue;
+    auto bad = [&](const char* why) {
+      throw base::RuntimeError(kSubsystem, 2,
+                               std::string(why) + " (línea " + std::to_string(number) + ")",
+                               {}, file.string());
+    };
+    size_t eq = trimmed.find('=');
+    if (eq == std::string::npos) bad("Falta el signo =");
+    std::string name = lower_ascii(base::alltrim(trimmed.substr(0, eq)));
+    std::string value = base::alltrim(trimmed.substr(eq + 1));
+    while (!value.empty() && is_blank(value.front())) value.erase(value.begin());
+    if (name.empty()) bad("Falta el nombre del destino");
+    size_t blank = value.find_first_of(" \t");
+    std::string kind = lower_ascii(value.substr(0, blank));
+    std::string rest = blank == std::string::npos ? "" : value.substr(blank + 1);
+    while (!rest.empty() && is_blank(rest.front())) rest.erase(rest.begin());
+    Destination d;
+    if (kind == "file") {
+      if (rest.empty()) bad("Falta el fichero");
+      d.kind = Destination::Kind::kFile;
+      d.file = rest;
+    } else if (kind == "command") {
+      d.kind = Destination::Kind::kCommand;
+      d.argv = split_words(rest);
+      if (d.argv.empty()) bad("Falta la orden");
+    } else {
+      bad("Se esperaba file o command");
+    }
+    settings[name] = std::move(d);
+  }
+  return settings;
+}
+
+PrintState& print_state(ui::Session& s) {
+  if (!s.printing) {
+    s.printing = std::make_shared<PrintState>();
+    s.printing->devices.push_back(Device{" 1. Pantalla", 0, 0, {}, 0, {}});
+  }
+  return *s.printing;
+}
+
+Destination resolve_destination(ui::Session& s, std::string_view name) {
+  std::string key = lower_ascii(name);
+  auto settings = read_settings(s.data_dir());
+  Destination d;
+  if (auto it = settings.find(key); it != settings.end()) {
+    d = it->second;
+  } else if (key == "lpt1" && !print_state(s).default_lpt1.empty() &&
+             program_found(print_state(s).default_lpt1[0])) {
+    d.kind = Destination::Kind::kCommand;
+    d.argv = print_state(s).default_lpt1;
+  } else {
+    d.kind = Destination::Kind::kFile;
+    d.file = key == "fichero" ? key : key + ".prn";
+  }
+  if (d.kind == Destination::Kind::kFile) {
+    d.file = in_data_dir(s, d.file);
+  } else if (d.argv[0].find('/') != std::string::npos && fs::path(d.argv[0]).is_relative()) {
+    d.argv[0] = in_data_dir(s, d.argv[0]).string();
+  }
+  return d;
+}
+
+bool job_open(ui::Session& s) { return print_state(s).output != nullptr; }
+
+void drop_output(ui::Session& s) {
+  PrintState& st = print_state(s);
+  st.output.reset();
+  st.row = st.col = 0;
+}
+
+void printer_step(ui::Session& s, const std::function<void()>& step) {
+  try {
+    if (s.shell.printer_retry) {
+      s.shell.printer_retry(step);
+    } else {
+      step();
+    }
+  } catch (...) {
+    drop_output(s);
+    throw;
+  }
+}
+
+void open_destination(ui::Session& s, std::string_view name) {
+  if (job_open(s)) close_output(s);
+  Destination d = resolve_destination(s, name);
+  PrintState& st = print_state(s);
+  printer_step(s, [&] {
+    if (d.kind == Destination::Kind::kFile) {
+      st.output = std::make_unique<FileOutput>(d.file);
+    } else {
+      st.output = std::make_unique<CommandOutput>(d.argv);
+    }
+  });
+  st.row = st.col = 0;
+  if (d.kind == Destination::Kind::kFile)
+    announce_file(s, 24, "La impresión va al fichero "_cp, d.file);
+}
+
+void open_screen_file(ui::Session& s, std::string_view file) {
+  if (job_open(s)) close_output(s);
+  PrintState& st = print_state(s);
+  fs::path path = s.data_dir() / std::string(file);
+  printer_step(s, [&] { st.output = std::make_unique<FileOutput>(path); });
+  st.row = st.col = 0;
+}
+
+void close_output(ui::Session& s) {
+  PrintState& st = print_state(s);
+  if (!st.output) return;
+  printer_step(s, [&] { st.output->close(); });
+  fs::path file = st.output->file();
+  st.output.reset();
+  if (!file.empty() && s.g.I_DISPO != 1)
+    announce_file(s, 0, "Impresión guardada en el fichero "_cp, file);
+}
+
+std::string position_bytes(int& row, int& col, int to_row, int to_col) {
+  to_row = std::max(to_row, 0);
+  to_col = std::max(to_col, 0);
+  std::string out;
+  if (to_row < row) {
+    out += "\f\r";
+    row = col = 0;
+  }
+  while (row < to_row) {
+    out += "\r\n";
+    ++row;
+    col = 0;
+  }
+  if (to_col < col) {
+    out += '\r';
+    col = 0;
+  }
+  out.append(static_cast<size_t>(to_col - col), ' ');
+  col = to_col;
+  return out;
+}
+
+bool ZOLPRINT(ui::Session& s, int row, int col, const base::Value& value) {
+  write_at(s, row, col, base::transform(value, ""));
+  return true;
+}
+
+bool ZOLPRINT(ui::Session& s, int row, int col, const base::Value& value,
+              std::string_view picture) {
+  write_at(s, row, col, base::transform(value, picture));
+  return true;
+}
+
+bool ZOLPRCONT(ui::Session& s, int row, int col, std::string_view text) {
+  write_at(s, row, col, text);
+  set_position(s, row, col);
+  return true;
+}
+
+void set_position(ui::Session& s, int row, int col) {
+  PrintState& st = print_state(s);
+  st.row = std::max(row, 0);
+  st.col = std::max(col, 0);
+}
+
+}  // namespace printing

@@ -1,0 +1,55 @@
+#ifndef PRINTING_PRINTERS_H
+#define PRINTING_PRINTERS_H
+
+// The printers of the installation and the start and end of every print job.
+//
+// The printer table `impres` (area 95, index on NUMERO) is read into the device list by
+// CARGAIMPS: entry 1 is the screen, entry k+1 the k-th printer by NUMERO.  A job is
+// ACTIVAIMP (choose the device, open its output, send I_INICIAL), any number of ZOLPRINT /
+// ZOLPRCONT, then APAGAIMP (send I_FINAL, close; a screen job is shown in the viewer and its
+// file deleted).  The ten control strings of the chosen printer language live in the
+// session's I_ variables.
+
+#include <string>
+#include <string_view>
+
+namespace ui {
+class Session;
+}
+
+namespace printing {
+
+// The ten control strings of one printer language.
+struct ControlStrings {
+  std::string INICIAL, FINAL, COMPRI, NOCOMPRI, DOBLEAN, NODOBLE, NEGRA, NONEGRA, SUBRAY,
+      NOSUBRAY;
+  friend bool operator==(const ControlStrings&, const ControlStrings&) = default;
+};
+
+// The strings of printer language `tipo`: 1 IBM/EPSON, 2 and 3 HP LaserJet portrait and
+// landscape, 4 and 5 Kyocera portrait and landscape; all empty for any other.
+ControlStrings control_strings(int tipo);
+
+// The destination name of a connector code: "1"-"5" the ports, "6" "fichero", any other
+// none ("").
+std::string_view connector_destination(std::string_view code);
+
+// Neutral state: control strings empty, I_NLINEAS 55, connector "0".
+void BOR_PRINTE(ui::Session& s);
+// Rebuilds the device list from the printer table (neutral state first).  False, with the
+// list as it was, when the table cannot be opened.  The selected work area is kept.
+bool CARGAIMPS(ui::Session& s);
+// Applies device-list entry n (n >= 2): page length, destination, control strings.  An n
+// outside the list applies nothing but the neutral state and the default destination.
+bool SET_PRINTE(ui::Session& s, int n);
+// Chooses a device and starts a job; false when the user cancelled (nothing opened).
+bool ACTIVAIMP(ui::Session& s);
+// Ends the job.  Returns true.
+bool APAGAIMP(ui::Session& s);
+
+// Sets the session's loader of the printer list (run by the data layer at start-up).
+void install_printing(ui::Session& s);
+
+}  // namespace printing
+
+#endif

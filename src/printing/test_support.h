@@ -1,0 +1,84 @@
+#ifndef PRINTING_TEST_SUPPORT_H
+#define PRINTING_TEST_SUPPORT_H
+
+// For the printing tests: a delivered data directory of its own with a headless Session,
+// printers put straight into the printer table, the settings file, and whole files read as
+// bytes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "data/catalogue.h"
+#include "data/open_tables.h"
+#include "data/test_support.h"
+#include "platform/base/cp850.h"
+#include "printing/print_device.h"
+#include "printing/printers.h"
+#include "ui/session.h"
+
+namespace printing::testing {
+
+inline std::string read_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void write_bytes(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// The golden files of this folder.
+inline std::filesystem::path golden(std::string_view name) {
+  return std::filesystem::path(VELMORA_SOURCE_DIR) / "src/printing/testdata" / std::string(name);
+}
+
+class PrintTest : public ::testing::Test {
+ protected:
+  PrintTest() {
+    s().g.S_FECHAHOY = base::make_date(1996, 3, 14);
+    // No print command in the tests unless one asks for it.
+    print_state(s()).default_lpt1 = {"/nonexistent/lp"};
+  }
+  ui::Session& s() { return h_.s; }
+  console::HeadlessBackend& term() { return h_.term; }
+  const std::filesystem::path& dir() const { return h_.dir.path(); }
+  std::filesystem::path file(std::string_view name) const { return dir() / std::string(name); }
+  std::string seen(int row, int col, int len) const {
+    return base::cp850_glyphs_to_utf8(h_.term.presented().text_at(row, col, len));
+  }
+  std::string now(int row) const { return h_.term.row_text(row); }
+
+  void add_printer(int numero, std::string_view nombre, int tipo, std::string_view conector,
+                   int lineas = 60, int columnas = 80) {
+    auto& ws = s().tables();
+    int selected = ws.selected();
+    data::ABR_IMPR(s());
+    auto& a = ws.current();
+    a.append_blank();
+    a.put("NUMERO", numero);
+    a.put("NOMBRE", std::string(nombre));
+    a.put("TIPO", tipo);
+    a.put("CONECTOR", std::string(conector));
+    a.put("COLUMNAS", columnas);
+    a.put("LINEAS", lineas);
+    a.commit();
+    ws.close(data::kAreaImpres);
+    ws.select(selected);
+  }
+
+  void settings(std::string_view text) { write_bytes(file(kSettingsFile), text); }
+
+  data::testing::Harness h_;
+};
+
+}  // namespace printing::testing
+
+#endif
