@@ -121,7 +121,13 @@ std::vector<Code> codes() {
 void write_codigos(const fs::path& dir) {
   const TableDef& def = codigos_table();
   auto t = table::DbfFile::create(dir, def.file, def.fields);
+  const int code_width = def.fields[0].width;
+  const int text_width = def.fields[1].width;
   for (const Code& c : codes()) {
+    if (static_cast<int>(c.code.size()) > code_width ||
+        static_cast<int>(c.text.size()) > text_width) {
+      throw std::logic_error("control code " + c.code + " does not fit codigos.ext");
+    }
     const uint32_t rec = t->append_blank();
     t->put(rec, t->field_index("CODIGO"), base::Value(c.code));
     t->put(rec, t->field_index("NOMBRE"), base::Value(c.text));

@@ -1,0 +1,294 @@
+// Opening the working tables: index files made or rebuilt and attached in digit order, the
+// messages on the message line, the missing-file screen, open errors (missing scratch table,
+// a table held by another process), the blank edit buffer and the lock and append hooks.
+
+#include "data/open_tables.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "data/catalogue.h"
+#include "data/test_support.h"
+#include "data/upgrade.h"
+#include "platform/base/cp850.h"
+#include "platform/base/errors.h"
+#include "platform/base/text.h"
+#include "platform/console/color.h"
+#include "platform/os/os.h"
+#include "platform/table/dbf.h"
+#include "ui/dialogs.h"
+#include "ui/edit_buffer.h"
+
+namespace data {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace base::literals;
+
+class OpenTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ACTUALIZA(h.s);
+    auto t = table::DbfFile::open(h.dir.path(), "clientes.dbf");
+    for (const char* cuenta : {"4300002", "4300001", "4000001"}) {
+      const uint32_t r = t->append_blank();
+      t->put(r, t->field_index("CUENTA"), base::Value(cuenta));
+      t->put(r, t->field_index("NOMBRE"), base::Value(std::string("CLIENTE ") + cuenta));
+    }
+    t->close();
+  }
+  // The routine that opens `def` in its area.
+  bool open(const TableDef& def) {
+    if (def.base == "formul") {
+      h.s.tables().select(kAreaFormul);
+      return ABR_FORM(h.s);
+    }
+    if (def.base == "impres") return ABR_IMPR(h.s);
+    return ZOLOPENZO(h.s, def.area);
+  }
+  // Every order of the area is the index file of its digit, on the catalogue's key.
+  static void expect_orders(table::WorkArea& area, const TableDef& def) {
+    ASSERT_EQ(area.index_count(), static_cast<int>(def.indexes.size())) << def.base;
+    for (int order = 1; order <= area.index_count(); ++order) {
+      const IndexDef& want = def.indexes[static_cast<size_t>(order - 1)];
+      EXPECT_EQ(base::upper(area.index(order).path().filename().string()),
+                base::upper(std::string(want.file)));
+      EXPECT_EQ(area.index_key(order).text(), area.compile(want.key).text());
+    }
+    EXPECT_EQ(area.order(), def.indexes.empty() ? 0 : 1);
+    EXPECT_EQ(area.check_indexes(), "") << def.base;
+  }
+  std::string message_line() { return base::cp850_to_utf8(h.s.screen().row_text(0)); }
+
+  testing::Harness h;
+};
+
+TEST_F(OpenTables, AllIndexFilesDeletedAreRebuiltInDigitOrder) {
+  os::delete_matching(h.dir.path(), "*.nt?");
+  ASSERT_TRUE(ABR_TODO(h.s));
+  EXPECT_TRUE(h.s.g.S_ABIERTOS);
+  for (const TableDef& def : upgradable_tables()) {
+    if (def.area == kAreaFormul || def.area == kAreaImpres) continue;
+    table::WorkArea* area = h.s.tables().area(def.area);
+    ASSERT_NE(area, nullptr) << def.base;
+    for (const IndexDef& i : def.indexes) EXPECT_TRUE(h.dir.has(std::string(i.file))) << i.file;
+    expect_orders(*area, def);
+  }
+  table::WorkArea& clientes = *h.s.tables().area(kAreaClientes);
+  clientes.go_top();
+  EXPECT_EQ(clientes.get("CUENTA").text(), "4000001 ");
+}
+
+// One index file missing at a time: the open routine announces it on the message line (the
+// last message, since the other files exist) and attaches it in its place.
+TEST_F(OpenTables, EachMissingIndexFileIsAnnounced) {
+  h.s.g.S_COLOR = true;
+  const console::Attr message_attr = *console::parse_color_pair("G/N");
+  for (const TableDef& def : upgradable_tables()) {
+    for (const IndexDef& i : def.indexes) {
+      open(def);  // every file there
+      h.s.tables().close_all();
+      fs::remove(*os::find_file(h.dir.path(), std::string(i.file)));
+      ASSERT_TRUE(open(def));
+      EXPECT_EQ(message_line(), "Creando índice " + std::string(i.file) +
+                                    std::string(80 - 15 - i.file.size(), ' '));
+      EXPECT_EQ(h.s.screen().cell(0, 0).attr, message_attr);
+      expect_orders(*h.s.tables().area(def.area), def);
+      h.s.tables().close_all();
+    }
+  }
+}
+
+TEST_F(OpenTables, OpeningAnnouncesTheTable) {
+  h.s.tables().select(kAreaClientes);
+  ABR_CLIE(h.s);  // makes the index files
+  h.s.tables().select(kAreaClientes);
+  ABR_CLIE(h.s);
+  EXPECT_EQ(message_line().substr(0, 21), "Abriendo CLIENTES.DBF");
+  EXPECT_EQ(h.s.g.F_BASE, "CLIENTES");
+}
+
+// An index file the engine does not take for the table's (another key, damaged, cut short,
+// not an index at all) is built again instead of being used.
+TEST_F(OpenTables, UnacceptableIndexFileIsRebuilt) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const fs::path& nt2);
+  };
+  const Case cases[] = {
+      {"another key", nullptr},
+      {"garbage", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << "no es un indice"; }},
+      {"cut short", [](const fs::path& p) { fs::resize_file(p, 100); }},
+      {"flipped header",
+       [](const fs::path& p) {
+         std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+         f.seekp(3);
+         f.put('\x7f');
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.s.tables().close_all();
+    os::delete_matching(h.dir.path(), "clientes.nt?");
+    table::WorkArea& a = h.s.tables().use(kAreaClientes, "clientes.dbf");
+    a.create_index("CLIENTES.NT1", "CUENTA");
+    a.close_indexes();
+    a.create_index("CLIENTES.NT2", "CUENTA");  // the other key
+    h.s.tables().close_all();
+    if (c.spoil) c.spoil(h.dir / "CLIENTES.NT2");
+
+    ASSERT_TRUE(ZOLOPENZO(h.s, kAreaClientes));
+    EXPECT_EQ(message_line().substr(0, 28), "Creando índice CLIENTES.NT2");
+    table::WorkArea& area = *h.s.tables().area(kAreaClientes);
+    expect_orders(area, *find_table("clientes"));
+    area.set_order(2);
+    EXPECT_TRUE(area.seek("CLIENTE 4300001"));
+    EXPECT_EQ(area.get("CUENTA").text(), "4300001 ");
+  }
+}
+
+TEST_F(OpenTables, MissingEntitiesTableShowsTheMissingFileScreen) {
+  h.s.g.S_COLOR = true;
+  fs::remove(h.dir / "clientes.dbf");
+  EXPECT_THROW(ABR_TODO(h.s), ui::ProgramEnd);
+  EXPECT_EQ(base::cp850_to_utf8(h.s.screen().text_at(10, 10, 44)),
+            "No se puede abrir el fichero de CLIENTES.DBF");
+  EXPECT_EQ(h.s.screen().cell(10, 10).attr, *console::parse_color_pair("W/R"));
+  EXPECT_EQ(base::cp850_to_utf8(h.s.screen().text_at(12, 21, 37)),
+            "Verifique la instalación del programa");
+  EXPECT_EQ(h.s.screen().cell(12, 21).attr, *console::parse_color_pair("W/B"));
+  EXPECT_FALSE(h.s.g.S_ABIERTOS);
+}
+
+TEST_F(OpenTables, MissingScratchTableIsAnOpenError) {
+  fs::remove(h.dir / "dtemp.dbf");
+  try {
+    ABR_TODO(h.s);
+    FAIL() << "no open error";
+  } catch (const base::OpenError& e) {
+    EXPECT_EQ(e.os_code(), ENOENT);
+  }
+  EXPECT_FALSE(h.s.g.S_ABIERTOS);
+  for (int area : {kAreaArtic, kAreaClientes, kAreaDesglose, kAreaAlbaran}) {
+    EXPECT_NE(h.s.tables().area(area), nullptr) << area;  // opened so far, still open
+  }
+}
+
+TEST_F(OpenTables, LoadersRunBeforeTheTablesOpen) {
+  std::string seen;
+  h.s.loaders.printers = [&](ui::Session& s) {
+    seen += "impresoras ";
+    EXPECT_EQ(s.tables().area(kAreaArtic), nullptr);
+  };
+  h.s.loaders.formats = [&](ui::Session&) { seen += "formatos"; };
+  ASSERT_TRUE(ABR_TODO(h.s));
+  EXPECT_EQ(seen, "impresoras formatos");
+}
+
+// Another process holding the entities table: the open fails with the system's error, and the
+// upgrade, which has to read the table, fails the same way without changing anything.
+TEST_F(OpenTables, TableHeldByAnotherProcessCannotBeOpened) {
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    int code = 1;
+    try {
+      auto held = table::DbfFile::open(h.dir.path(), "clientes.dbf");
+      code = 0;
+      (void)!::write(ready[1], "x", 1);
+      char c;
+      (void)!::read(release[0], &c, 1);  // until the parent closes its end
+    } catch (...) {
+      (void)!::write(ready[1], "!", 1);
+    }
+    ::_exit(code);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'x');
+
+  try {
+    ABR_TODO(h.s);
+    ADD_FAILURE() << "no open error";
+  } catch (const base::OpenError& e) {
+    EXPECT_EQ(e.os_code(), EWOULDBLOCK);
+    EXPECT_NE(e.filename().find("clientes.dbf"), std::string::npos);
+  }
+  EXPECT_FALSE(h.s.g.S_ABIERTOS);
+
+  std::vector<table::FieldDef> fields = find_table("clientes")->fields;
+  fields.push_back({"EMAIL", 'C', 30, 0, 0});
+  {
+    const fs::path aside = h.dir / "aside";
+    fs::create_directory(aside);
+    table::DbfFile::create(aside, "clientes.dbf", fields)->close();
+    fs::copy_file(aside / "clientes.dbf", h.dir / "clientes.nue",
+                  fs::copy_options::overwrite_existing);
+  }
+  EXPECT_THROW(ACTUALIZA(h.s), base::OpenError);
+  EXPECT_FALSE(h.dir.has("clientes.old"));
+
+  ::close(release[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(ready[0]);
+}
+
+TEST_F(OpenTables, BlankEditBufferOfTheEntities) {
+  ASSERT_TRUE(ABR_TODO(h.s));
+  h.s.tables().select(kAreaClientes);
+  h.s.tables().current().go_top();
+  ui::EditBuffer buffer;
+  uint32_t numrec = 2;
+  ASSERT_TRUE(ZOLBORRAV(h.s, buffer, numrec));
+  EXPECT_EQ(numrec, 0u);
+  EXPECT_TRUE(h.s.tables().current().eof());
+  EXPECT_EQ(buffer.size(), find_table("clientes")->fields.size());
+  EXPECT_EQ(buffer.at("XNOMBRE").text(), std::string(35, ' '));
+  EXPECT_EQ(buffer.at("xcuenta").text(), std::string(8, ' '));
+  EXPECT_TRUE(buffer.at("XDPAGO_1").is_number());
+  EXPECT_EQ(buffer.at("XDPAGO_1").number(), 0);
+
+  // An area without a table leaves everything as it was.
+  h.s.tables().select(50);
+  ui::EditBuffer untouched;
+  numrec = 7;
+  EXPECT_TRUE(ZOLBORRAV(h.s, untouched, numrec));
+  EXPECT_EQ(numrec, 7u);
+  EXPECT_TRUE(untouched.empty());
+}
+
+TEST_F(OpenTables, LockHooksGrantAndAppendHooksAddTheCurrentRecord) {
+  ASSERT_TRUE(ABR_TODO(h.s));
+  h.s.tables().select(kAreaClientes);
+  table::WorkArea& area = h.s.tables().current();
+  EXPECT_TRUE(RED_LOCK(h.s, true));
+  EXPECT_TRUE(RED_COGE(h.s));
+  EXPECT_TRUE(RED_FLOCK(h.s));
+  EXPECT_TRUE(LOCKREG(h.s));
+  EXPECT_TRUE(LOCK_APPEN(h.s, true));
+  EXPECT_EQ(area.recno(), 4u);
+  EXPECT_TRUE(RED_APPEND(h.s, true));
+  EXPECT_EQ(area.recno(), 5u);
+  EXPECT_EQ(area.record_count(), 5u);
+  EXPECT_EQ(area.check_indexes(), "");
+}
+
+}  // namespace
+}  // namespace data
