@@ -273,8 +273,7 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path,
   f->path_ = path;
   f->open_fd(false);
   f->read_header(key_expr, key_size);
-  f->cache_.assign(kCachePages * kPageSize, 0);
-  f->slots_.assign(kCachePages, Slot{});
+  f->slots_.reserve(kCachePages);
   f->where_.reserve(kCachePages * 2);
   return f;
 }
@@ -332,9 +331,11 @@ void NtxFile::write_header() {
 
 void NtxFile::close() {
   if (fd_ < 0) return;
-  if (!slots_.empty()) flush();
+  flush();
   ::close(fd_);
   fd_ = -1;
+  slots_.clear();
+  where_.clear();
   stack_.clear();
   valid_ = false;
 }
@@ -346,19 +347,25 @@ char* NtxFile::cache_slot(uint32_t offset, bool load) {
   if (fd_ < 0) throw base::RuntimeError("DBFNTX", 1030, "Index file closed", "", path_.string());
   if (auto it = where_.find(offset); it != where_.end()) {
     slots_[it->second].used = true;
-    return cache_.data() + static_cast<size_t>(it->second) * kPageSize;
+    return slots_[it->second].data.get();
   }
-  // Clock: the first slot not used since the hand last passed it.
   uint32_t victim;
-  for (;;) {
-    Slot& s = slots_[hand_];
-    victim = hand_;
-    hand_ = (hand_ + 1) % static_cast<uint32_t>(slots_.size());
-    if (!s.used) break;
-    s.used = false;
+  if (slots_.size() < cache_pages_) {  // the cache grows up to its size, then recycles
+    victim = static_cast<uint32_t>(slots_.size());
+    slots_.push_back(Slot{});
+    slots_.back().data = std::make_unique<char[]>(kPageSize);
+  } else {
+    // Clock: the first slot not used since the hand last passed it.
+    for (;;) {
+      Slot& s = slots_[hand_];
+      victim = hand_;
+      hand_ = (hand_ + 1) % static_cast<uint32_t>(slots_.size());
+      if (!s.used) break;
+      s.used = false;
+    }
   }
   Slot& s = slots_[victim];
-  char* data = cache_.data() + static_cast<size_t>(victim) * kPageSize;
+  char* data = s.data.get();
   if (s.offset != 0) {
     if (s.dirty && ::pwrite(fd_, data, kPageSize, s.offset) != kPageSize) {
       const int err = errno;
@@ -367,12 +374,15 @@ char* NtxFile::cache_slot(uint32_t offset, bool load) {
     }
     where_.erase(s.offset);
   }
-  s = Slot{offset, false, true};
+  s.offset = offset;
+  s.dirty = false;
+  s.used = true;
   where_[offset] = victim;
   if (load) {
     if (::pread(fd_, data, kPageSize, offset) != kPageSize) {
       where_.erase(offset);
-      s = Slot{};
+      s.offset = 0;
+      s.used = false;
       corrupt("page " + std::to_string(offset) + " unreadable");
     }
   } else {
@@ -408,7 +418,7 @@ const char* NtxFile::page(uint32_t offset) {
     corrupt("page offset " + std::to_string(offset) + " out of range");
   if (auto it = where_.find(offset); it != where_.end()) {
     slots_[it->second].used = true;
-    return cache_.data() + static_cast<size_t>(it->second) * kPageSize;
+    return slots_[it->second].data.get();
   }
   const char* p = cache_slot(offset, true);
   try {
@@ -417,7 +427,8 @@ const char* NtxFile::page(uint32_t offset) {
     // A damaged page must not stay in the cache as if it were sound.
     const uint32_t slot = where_[offset];
     where_.erase(offset);
-    slots_[slot] = Slot{};
+    slots_[slot].offset = 0;
+    slots_[slot].used = false;
     throw;
   }
   return p;
@@ -429,11 +440,18 @@ char* NtxFile::page_for_write(uint32_t offset) {
   return p;
 }
 
+void NtxFile::set_cache_pages(size_t pages) {
+  flush();
+  slots_.clear();
+  where_.clear();
+  hand_ = 0;
+  cache_pages_ = std::max<size_t>(4, pages);
+}
+
 void NtxFile::flush() {
-  for (size_t i = 0; i < slots_.size(); ++i) {
-    Slot& s = slots_[i];
+  for (Slot& s : slots_) {
     if (!s.dirty) continue;
-    if (::pwrite(fd_, cache_.data() + i * kPageSize, kPageSize, s.offset) != kPageSize) {
+    if (::pwrite(fd_, s.data.get(), kPageSize, s.offset) != kPageSize) {
       const int err = errno;
       throw base::OpenError("DBFNTX", kWriteCode, "Write error (" + os_text(err) + ")", "write",
                             path_.string(), err);
@@ -474,8 +492,10 @@ void NtxFile::encode(const Node& n) {
 uint32_t NtxFile::alloc_page() {
   if (free_head_ != 0) {
     const uint32_t off = free_head_;
-    const char* p = cache_slot(off, true);
-    const uint32_t next = get32(p + 2);
+    char link[4];
+    if (::pread(fd_, link, sizeof link, off + 2) != static_cast<ssize_t>(sizeof link))
+      corrupt("free page " + std::to_string(off) + " unreadable");
+    const uint32_t next = get32(link);
     if (next != 0 && (next % kPageSize != 0 || next < kPageSize || next >= file_size_))
       corrupt("free page list out of range");
     free_head_ = next;
@@ -488,10 +508,22 @@ uint32_t NtxFile::alloc_page() {
   return off;
 }
 
+// A free page goes straight to the file and out of the cache: read back through a damaged
+// tree it fails the page checks (its slot offsets are not inside the page).
 void NtxFile::free_page(uint32_t offset) {
-  char* p = page_for_write(offset);
-  std::memset(p, 0, kPageSize);
+  char p[kPageSize] = {};
   put32(p + 2, free_head_);
+  if (::pwrite(fd_, p, kPageSize, offset) != kPageSize) {
+    const int err = errno;
+    throw base::OpenError("DBFNTX", kWriteCode, "Write error (" + os_text(err) + ")", "write",
+                          path_.string(), err);
+  }
+  if (auto it = where_.find(offset); it != where_.end()) {
+    slots_[it->second].offset = 0;
+    slots_[it->second].dirty = false;
+    slots_[it->second].used = false;
+    where_.erase(it);
+  }
   free_head_ = offset;
   header_dirty_ = true;
 }
@@ -910,7 +942,10 @@ std::string NtxFile::check(uint64_t* entries) {
       if (f % kPageSize != 0 || f < kPageSize || f >= file_size_) return "free page out of range";
       if (seen[f / kPageSize]) return "free page " + std::to_string(f) + " in use or listed twice";
       seen[f / kPageSize] = true;
-      f = get32(cache_slot(f, true) + 2);
+      char link[4];
+      if (::pread(fd_, link, sizeof link, f + 2) != static_cast<ssize_t>(sizeof link))
+        return "free page unreadable";
+      f = get32(link);
     }
     if (entries) *entries = count;
     return {};

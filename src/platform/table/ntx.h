@@ -6,8 +6,8 @@
 // compared as bytes over their full width; equal keys are kept in record-number order, so
 // a (key, record number) pair names one entry.
 //
-// Storage: pages are read with pread into a small cache of its own (kCachePages pages), so
-// the memory used does not grow with the file.  Every change (insert, remove) writes the
+// Storage: pages are read with pread into a small cache of its own (up to kCachePages pages,
+// allocated as used), so the memory used does not grow with the file.  Every change (insert, remove) writes the
 // pages it changed, and the header when the root or the free-page list moved, before it
 // returns: the file is consistent after every completed change.
 //
@@ -89,6 +89,8 @@ class NtxFile {
   std::vector<std::pair<std::string, uint32_t>> entries();
 
   void close();
+  // The most pages the cache holds (kCachePages unless changed; at least 4).
+  void set_cache_pages(size_t pages);
 
  private:
   struct Item {
@@ -103,9 +105,10 @@ class NtxFile {
     bool leaf() const { return extra_left == 0; }
   };
   struct Slot {
-    uint32_t offset = 0;
+    uint32_t offset = 0;  // 0: empty
     bool dirty = false;
     bool used = false;
+    std::unique_ptr<char[]> data;  // kPageSize bytes
   };
   struct Level {
     uint32_t page;
@@ -159,8 +162,8 @@ class NtxFile {
   uint64_t file_size_ = 0;
   bool header_dirty_ = false;
 
-  std::vector<char> cache_;  // kCachePages * kPageSize
-  std::vector<Slot> slots_;
+  std::vector<Slot> slots_;  // grows up to cache_pages_
+  size_t cache_pages_ = kCachePages;
   std::unordered_map<uint32_t, uint32_t> where_;  // page offset -> slot
   uint32_t hand_ = 0;
 

@@ -55,9 +55,15 @@ TEST_F(NtxTest, BulkBuildWalksInOrderHereAndInPerl) {
   }
 }
 
-TEST_F(NtxTest, IncrementalChangesMatchAModel) {
+// With the full cache, and with the smallest one, so that pages changed in the middle of a
+// change are written out and read back.
+class NtxChangeTest : public NtxTest, public ::testing::WithParamInterface<size_t> {};
+INSTANTIATE_TEST_SUITE_P(CacheSizes, NtxChangeTest, ::testing::Values(NtxFile::kCachePages, 4));
+
+TEST_P(NtxChangeTest, IncrementalChangesMatchAModel) {
   const int width = 23;  // as "numref+dtoi(fecha)"
   auto ntx = NtxFile::build(file(), "numref+dtoi(fecha)", width, 0, "", 0);
+  ntx->set_cache_pages(GetParam());
   std::set<std::pair<std::string, uint32_t>> model;
   std::mt19937 rng(7);
   auto key_for = [&](uint32_t v) {
