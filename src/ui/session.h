@@ -158,6 +158,12 @@ class Session {
     std::function<void(Session&)> editor_help;
   } text_view;
 
+  // record browser (HELPKEY): the record of "codigos.ext" chosen last in the control-code
+  // list, kept for the whole run (none at first).
+  struct HelpKeyState {
+    std::optional<uint32_t> last_record;
+  } help_key;
+
   // data layer (ABR_TODO): the loaders of the printer list (CARGAIMPS) and of the document
   // formats (CARGFORM) that ABR_TODO runs before it opens the working tables.  The printing
   // layer sets them; an empty one loads nothing.  What they find does not change the
