@@ -10,6 +10,7 @@
 #include "platform/os/os.h"
 #include "platform/table/dbf.h"
 #include "platform/table/ntx.h"
+#include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/edit_buffer.h"
 #include "ui/session.h"
@@ -46,6 +47,7 @@ bool open_indexed(ui::Session& s, std::string_view file) {
 }  // namespace
 
 bool ABR_TODO(ui::Session& s) {
+  ui::RoutineFrame frame(s, "ABR_TODO");
   s.tables().close_all();
   s.g.S_ABIERTOS = false;
   if (s.loaders.printers) s.loaders.printers(s);
@@ -58,6 +60,7 @@ bool ABR_TODO(ui::Session& s) {
 }
 
 bool ZOLOPENZO(ui::Session& s, int area) {
+  ui::RoutineFrame frame(s, "ZOLOPENZO");
   s.tables().select(area);
   switch (area) {
     case kAreaArtic: return ABR_ARTIC(s);
@@ -69,18 +72,35 @@ bool ZOLOPENZO(ui::Session& s, int area) {
   }
 }
 
-bool ABR_CLIE(ui::Session& s) { return open_indexed(s, "CLIENTES.DBF"); }
-bool ABR_ARTIC(ui::Session& s) { return open_indexed(s, "ARTIC.DBF"); }
-bool ABR_ALBA(ui::Session& s) { return open_indexed(s, "ALBARAN.DBF"); }
-bool ABR_DESG(ui::Session& s) { return open_indexed(s, "DESGLOSE.DBF"); }
-bool ABR_FORM(ui::Session& s) { return open_indexed(s, "FORMUL.DBF"); }
+bool ABR_CLIE(ui::Session& s) {
+  ui::RoutineFrame frame(s, "ABR_CLIE");
+  return open_indexed(s, "CLIENTES.DBF");
+}
+bool ABR_ARTIC(ui::Session& s) {
+  ui::RoutineFrame frame(s, "ABR_ARTIC");
+  return open_indexed(s, "ARTIC.DBF");
+}
+bool ABR_ALBA(ui::Session& s) {
+  ui::RoutineFrame frame(s, "ABR_ALBA");
+  return open_indexed(s, "ALBARAN.DBF");
+}
+bool ABR_DESG(ui::Session& s) {
+  ui::RoutineFrame frame(s, "ABR_DESG");
+  return open_indexed(s, "DESGLOSE.DBF");
+}
+bool ABR_FORM(ui::Session& s) {
+  ui::RoutineFrame frame(s, "ABR_FORM");
+  return open_indexed(s, "FORMUL.DBF");
+}
 
 bool ABR_DTMP(ui::Session& s) {
+  ui::RoutineFrame frame(s, "ABR_DTMP");
   s.tables().use(s.tables().selected(), "dtemp");
   return true;
 }
 
 bool ABR_IMPR(ui::Session& s) {
+  ui::RoutineFrame frame(s, "ABR_IMPR");
   table::Workspace& ws = s.tables();
   ws.select(kAreaImpres);
   ws.use(kAreaImpres, "impres");
@@ -90,6 +110,7 @@ bool ABR_IMPR(ui::Session& s) {
 }
 
 bool ZOLOPEN(ui::Session& s, std::string_view file, bool /*exclusive*/, bool /*quiet*/) {
+  ui::RoutineFrame frame(s, "ZOLOPEN");
   if (table::DbfFile::find(s.data_dir(), file).empty()) ui::FALLO(s, file);
   ui::PRINTMENS(s, "Abriendo " + std::string(file));
   s.tables().use(s.tables().selected(), file);
@@ -97,12 +118,14 @@ bool ZOLOPEN(ui::Session& s, std::string_view file, bool /*exclusive*/, bool /*q
 }
 
 bool ZOLSETBAS(ui::Session& s, std::string_view base) {
+  ui::RoutineFrame frame(s, "ZOLSETBAS");
   s.tables().current().close_indexes();
   s.g.F_BASE = std::string(base);
   return true;
 }
 
 bool ZOLSETIND(ui::Session& s, std::string_view n) {
+  ui::RoutineFrame frame(s, "ZOLSETIND");
   const std::string file = s.g.F_BASE + ".nt" + std::string(n);
   const IndexDef* def = find_index(file);
   if (def == nullptr) {
@@ -113,6 +136,7 @@ bool ZOLSETIND(ui::Session& s, std::string_view n) {
 }
 
 bool ZOLINDEX(ui::Session& s, std::string_view file, std::string_view key) {
+  ui::RoutineFrame frame(s, "ZOLINDEX");
   table::WorkArea& area = s.tables().current();
   if (const std::optional<std::filesystem::path> path = os::find_file(s.data_dir(), file)) {
     try {
@@ -131,6 +155,7 @@ bool ZOLINDEX(ui::Session& s, std::string_view file, std::string_view key) {
 
 bool ZOLBORRAV(ui::Session& s, ui::EditBuffer& buffer, uint32_t& numrec,
                std::string_view prefix) {
+  ui::RoutineFrame frame(s, "ZOLBORRAV");
   table::WorkArea* area = s.tables().area(s.tables().selected());
   if (area == nullptr || area->table().field_count() == 0) return true;
   numrec = 0;

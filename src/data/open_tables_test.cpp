@@ -233,13 +233,7 @@ TEST_F(OpenTables, TableHeldByAnotherProcessCannotBeOpened) {
 
   std::vector<table::FieldDef> fields = find_table("clientes")->fields;
   fields.push_back({"EMAIL", 'C', 30, 0, 0});
-  {
-    const fs::path aside = h.dir / "aside";
-    fs::create_directory(aside);
-    table::DbfFile::create(aside, "clientes.dbf", fields)->close();
-    fs::copy_file(aside / "clientes.dbf", h.dir / "clientes.nue",
-                  fs::copy_options::overwrite_existing);
-  }
+  testing::deliver_template(h.dir.path(), "clientes", fields);
   EXPECT_THROW(ACTUALIZA(h.s), base::OpenError);
   EXPECT_FALSE(h.dir.has("clientes.old"));
 

@@ -10,10 +10,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "data/delivered.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
+#include "platform/table/dbf.h"
 #include "ui/session.h"
 
 namespace data::testing {
@@ -39,6 +41,18 @@ class DataDir {
  private:
   std::filesystem::path dir_;
 };
+
+// Delivers the template `base` + ".nue" with `fields` into `dir` (made aside: a table made
+// in place would take the memo file of the same base name with it).
+inline void deliver_template(const std::filesystem::path& dir, const std::string& base,
+                             const std::vector<table::FieldDef>& fields) {
+  const std::filesystem::path aside = dir / "aside";
+  std::filesystem::create_directory(aside);
+  table::DbfFile::create(aside, base + ".dbf", fields)->close();
+  std::filesystem::copy_file(aside / (base + ".dbf"), dir / (base + ".nue"),
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove_all(aside);
+}
 
 struct Harness {
   DataDir dir;

@@ -12,6 +12,7 @@
 #include "platform/os/os.h"
 #include "platform/table/dbf.h"
 #include "platform/table/memo.h"
+#include "ui/call_stack.h"
 #include "ui/fin_error.h"
 #include "ui/kit.h"
 #include "ui/session.h"
@@ -95,12 +96,14 @@ class WaitBox {
 }  // namespace
 
 bool ACTUALIZA(ui::Session& s) {
+  ui::RoutineFrame frame(s, "ACTUALIZA");
   s.tables().close_all();
   for (const TableDef& t : upgradable_tables()) ACTUADBF(s, t.base);
   return true;
 }
 
 bool ACTUADBF(ui::Session& s, std::string_view name, const std::function<void()>& before_move) {
+  ui::RoutineFrame frame(s, "ACTUADBF");
   const std::string base = lower(name);
   const fs::path& dir = s.data_dir();
   const std::optional<fs::path> nue = find(s, base + ".nue");

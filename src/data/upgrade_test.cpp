@@ -52,15 +52,8 @@ class Upgrade : public ::testing::Test {
     h.s.tables().close_all();
   }
 
-  // Delivers a template `base` + ".nue" with `fields` (made aside: a table made in place
-  // would take the memo file of the same base name with it).
   void new_template(const std::vector<FieldDef>& fields, const std::string& base = "clientes") {
-    const fs::path aside = h.dir / "aside";
-    fs::create_directory(aside);
-    DbfFile::create(aside, base + ".dbf", fields)->close();
-    fs::copy_file(aside / (base + ".dbf"), h.dir / (base + ".nue"),
-                  fs::copy_options::overwrite_existing);
-    fs::remove_all(aside);
+    testing::deliver_template(h.dir.path(), base, fields);
   }
   std::vector<FieldDef> entity_fields() const { return find_table("clientes")->fields; }
 
