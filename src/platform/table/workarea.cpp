@@ -292,16 +292,24 @@ void WorkArea::put(int field, const base::Value& v) {
   }
 }
 
-uint32_t WorkArea::append_blank() {
-  const uint32_t r = dbf_->append_blank();
+void WorkArea::index_new_record(uint32_t recno) {
   for (Order& o : orders_) {
-    key_of(o, r, new_key_);
-    o.file->insert(new_key_, r);
+    key_of(o, recno, new_key_);
+    o.file->insert(new_key_, recno);
   }
-  recno_ = r;
+  recno_ = recno;
   bof_ = false;
   found_ = false;
+}
+
+uint32_t WorkArea::append_blank() {
+  const uint32_t r = dbf_->append_blank();
+  index_new_record(r);
   return r;
+}
+
+uint32_t WorkArea::append_from(DbfFile& src) {
+  return table::append_from(*dbf_, src, [&](uint32_t r) { index_new_record(r); });
 }
 
 void WorkArea::delete_record() {

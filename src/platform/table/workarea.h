@@ -94,6 +94,9 @@ class WorkArea {
   void delete_record();
   void recall();
   bool deleted() { return dbf_->deleted(recno_); }
+  // Appends the records of `src` that are not deleted, field by field name (table::append_from),
+  // each new record entered in every index; the last one becomes current.  Returns how many.
+  uint32_t append_from(DbfFile& src);
   void pack();  // then at the top
   void zap();
   void commit();
@@ -133,6 +136,7 @@ class WorkArea {
   void key_of(const Order& o, uint32_t recno, std::string& out);
   bool sync(Order& o);  // the order's cursor on the current record
   bool step(bool forward);  // one visible record; false at the end
+  void index_new_record(uint32_t recno);
   void rebuild_indexes();
   std::filesystem::path index_path(std::string_view file_name, bool create) const;
 

@@ -129,6 +129,22 @@ TEST_F(WorkAreaTest, IndexesStayRightThroughEveryKindOfChange) {
     for (int j = 0; j < 4; ++j) a.attach_index(kFiles[j], kKeys[j]);
   }
 
+  // Records appended from another table (its deleted ones skipped) enter every index.
+  {
+    DbfFile::create(dir_, "OTRO.DBF", {{"NUMREF", 'C', 10, 0, 0}, {"FECHA", 'D', 8, 0, 0}})->close();
+    auto other = DbfFile::open(dir_, "OTRO");
+    for (int i = 0; i < 30; ++i) {
+      const uint32_t r = other->append_blank();
+      other->put(r, 0, base::Value("NEW" + std::to_string(i)));
+      other->put(r, 1, base::Value(base::make_date(2001, 1, 1 + i)));
+      if (i % 3 == 0) other->set_deleted(r, true);
+    }
+    const uint32_t before = a.record_count();
+    EXPECT_EQ(a.append_from(*other), 20u);
+    EXPECT_EQ(a.record_count(), before + 20);
+    EXPECT_EQ(a.check_indexes(), "");
+  }
+
   a.pack();
   EXPECT_EQ(a.check_indexes(), "");
   a.zap();
