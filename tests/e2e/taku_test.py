@@ -77,6 +77,15 @@ def wait_stable(pane, predicate, what):
     return pane.wait_for(predicate, what)
 
 
+def leave(pane):
+    """From the bar: "Salir", its option, and "S" to the question."""
+    pane.keys("S")
+    wait_frame(pane, 4)
+    pane.keys("Enter")
+    pane.wait_for(lambda s: any("Finalizar ejecución" in r for r in s), "the question")
+    pane.keys("S")
+
+
 def start(pane_name, datadir, args):
     os.chdir(datadir)
     return Pane(args, pane_name)
@@ -158,11 +167,7 @@ def first_start(taku, datadir):
     try:
         wait_bar(pane)
         check.that(not any("¿Tiene Monitor Color?" in r for r in pane.text()), "asked once only")
-        pane.keys("S")
-        wait_frame(pane, 4)
-        pane.keys("Enter")
-        pane.wait_for(lambda s: any("Finalizar ejecución" in r for r in s), "the question")
-        pane.keys("S")
+        leave(pane)
         check.that(dead_status(pane) == 0, "second run ends with 0")
     finally:
         pane.close()
@@ -206,11 +211,7 @@ def second_taku(taku, datadir):
         check.that(dead_status(pane, "t:second") == 0, "second program ends with 0")
         check.that(snapshot(datadir) == before, "the second program changed nothing")
         # The first one goes on.
-        pane.keys("S")
-        wait_frame(pane, 4)
-        pane.keys("Enter")
-        pane.wait_for(lambda s: any("Finalizar ejecución" in r for r in s), "the question")
-        pane.keys("S")
+        leave(pane)
         check.that(dead_status(pane) == 0, "first program ends with 0")
     finally:
         pane.close()
