@@ -1,0 +1,159 @@
+#ifndef MASTERS_MASTERS_TEST_SUPPORT_H
+#define MASTERS_MASTERS_TEST_SUPPORT_H
+
+// For the tests of the master-file screens: a delivered data directory of its own with the
+// working tables made from their templates, seeded with records and opened as at start-up;
+// a headless console that keeps the screen of every wait for a key and can deliver a key
+// to the n-th look into the type-ahead (to stop a batch operation half way).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/catalogue.h"
+#include "data/delivered.h"
+#include "data/open_tables.h"
+#include "data/upgrade.h"
+#include "platform/base/cp850.h"
+#include "platform/base/text.h"
+#include "platform/console/console.h"
+#include "platform/console/headless.h"
+#include "platform/table/dbf.h"
+#include "platform/table/workarea.h"
+#include "ui/session.h"
+
+namespace masters::testing {
+
+class ScreenBackend : public console::HeadlessBackend {
+ public:
+  void present(const console::Screen& screen) override {
+    HeadlessBackend::present(screen);
+    shots.push_back(screen);
+  }
+  int read_key(std::optional<std::chrono::milliseconds> timeout) override {
+    if (timeout && timeout->count() == 0 && late_key != 0 && ++polls == late_after) {
+      const int k = late_key;
+      late_key = 0;
+      return k;
+    }
+    return HeadlessBackend::read_key(timeout);
+  }
+  // `key` is what the `after`-th look into the empty type-ahead finds.
+  void key_on_poll(int key, int after) {
+    late_key = key;
+    late_after = after;
+    polls = 0;
+  }
+  std::vector<console::Screen> shots;
+  int late_key = 0;
+  int late_after = 0;
+  int polls = 0;
+};
+
+// One record to seed: field name -> value (texts in UTF-8).
+using Row = std::map<std::string, base::Value>;
+
+class MastersTest : public ::testing::Test {
+ protected:
+  MastersTest() : dir_(make_dir()), con_(term_), s_(con_, dir_) {
+    s_.kit.wipe_pause = [](int) {};
+    s_.g.S_MAXNIVEL = 7;
+    s_.g.S_GRPCLIE = "43      ";
+    s_.g.S_GRPPROV = "40      ";
+    s_.g.S_NOMEMP = "ALMACENES PRUEBA";
+    data::write_data_directory(dir_, false);
+    data::ACTUALIZA(s_);
+  }
+  ~MastersTest() override {
+    s_.tables().close_all();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Appends rows to the table of base name `base` (closed), then opens every working table.
+  void seed(std::string_view base, const std::vector<Row>& rows) {
+    auto t = table::DbfFile::open(dir_, std::string(base) + ".dbf");
+    for (const Row& row : rows) {
+      const uint32_t r = t->append_blank();
+      for (const auto& [name, v] : row) {
+        const int f = t->field_index(name);
+        if (f < 0) throw std::logic_error("no field " + name);
+        t->put(r, f, v.is_text() ? base::Value(base::utf8_to_cp850(v.text())) : v);
+      }
+    }
+    t->close();
+  }
+  void open_all() {
+    ASSERT_TRUE(data::ABR_TODO(s_));
+  }
+
+  table::WorkArea& area(int n) { return *s_.tables().area(n); }
+  // The text of field `name` of record `rec` of area `n`, right-trimmed, as UTF-8.
+  std::string text(int n, uint32_t rec, std::string_view name) {
+    table::WorkArea& a = area(n);
+    const uint32_t keep = a.recno();
+    a.go_to(rec);
+    std::string t = base::rtrim(a.get(name).text_or_empty());
+    a.go_to(keep);
+    return base::cp850_to_utf8(t);
+  }
+  double number(int n, uint32_t rec, std::string_view name) {
+    table::WorkArea& a = area(n);
+    const uint32_t keep = a.recno();
+    a.go_to(rec);
+    const double v = a.get(name).number_or_zero();
+    a.go_to(keep);
+    return v;
+  }
+  bool deleted(int n, uint32_t rec) { return area(n).table().deleted(rec); }
+
+  // The screen at the n-th wait for a key (-1 the last).
+  const console::Screen& shot(int n) const {
+    const auto& shots = term_.shots;
+    if (shots.empty()) throw std::logic_error("no key was awaited");
+    const size_t i = n < 0 ? shots.size() - static_cast<size_t>(-n) : static_cast<size_t>(n);
+    return shots.at(i);
+  }
+  std::string seen(int n, int row, int col, int len) const {
+    return base::cp850_glyphs_to_utf8(shot(n).text_at(row, col, len));
+  }
+  // True when some wait for a key showed `utf8` on `row`.
+  bool ever_seen(int row, std::string_view utf8) const {
+    for (const console::Screen& sc : term_.shots)
+      if (base::cp850_glyphs_to_utf8(sc.row_text(row)).find(utf8) != std::string::npos) return true;
+    return false;
+  }
+  bool ever_seen_anywhere(std::string_view utf8) const {
+    for (int r = 0; r < console::kRows; ++r)
+      if (ever_seen(r, utf8)) return true;
+    return false;
+  }
+  static console::Attr pair(std::string_view text) { return *console::parse_color_pair(text); }
+
+  // Types keys: ints as key codes, texts as UTF-8 characters.
+  void type(std::string_view utf8) { term_.text(utf8); }
+  void keys(std::initializer_list<int> codes) { term_.keys(codes); }
+
+  static std::filesystem::path make_dir() {
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "velmora_masters_XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+  }
+
+  std::filesystem::path dir_;
+  ScreenBackend term_;
+  console::Console con_;
+  ui::Session s_;
+};
+
+}  // namespace masters::testing
+
+#endif

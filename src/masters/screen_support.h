@@ -1,0 +1,47 @@
+#ifndef MASTERS_SCREEN_SUPPORT_H
+#define MASTERS_SCREEN_SUPPORT_H
+
+// Small pieces the customer and article screens share: the confirmation box of several
+// lines, the wait for a command key and the check for Esc between the records of a batch
+// operation.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace table {
+class WorkArea;
+}
+namespace ui {
+class Session;
+}
+
+namespace masters {
+
+// Selects work area `area` and returns it.
+table::WorkArea& select_area(ui::Session& s, int area);
+
+// A label of a screen (UTF-8 text) and where it goes.
+struct Label {
+  int row, col;
+  const char* text;
+};
+// Writes the labels in the current colour.
+void write_labels(ui::Session& s, std::span<const Label> labels);
+
+// CONFIRMA with a box of several lines: the lines centred in a message box (entry 6, no
+// sound), the cursor hidden, keys read until the upper-cased character of one is among
+// `keys`; the box is removed and that character returned.
+std::string confirm_lines(ui::Session& s, const std::vector<std::string>& lines,
+                          std::string_view keys);
+
+// The command loop's wait: cursor hidden, one key, cursor shown again.
+int command_key(ui::Session& s);
+
+// True when Esc is the key waiting in the type-ahead (it is taken); other waiting keys stay.
+bool esc_waiting(ui::Session& s);
+
+}  // namespace masters
+
+#endif
