@@ -10,12 +10,13 @@
 //
 //   GET(s, 5, 20, XCUENTA, "XCUENTA", "@!", [&s](const base::Value& v, bool) {
 //     return masters::VENTIDAD(s, v.text_or_empty(),
-//                              {.group = s.g.S_GRPCLIE, .row = 5, .column = 30});
+//                              masters::EntityCheck().in_group(s.g.S_GRPCLIE).name_at(5, 30));
 //   });
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ui {
 class Session;
@@ -23,7 +24,8 @@ class Session;
 
 namespace masters {
 
-// The options of an account field.
+// The options of an account field, set by chaining:
+//   EntityCheck().in_group(s.g.S_GRPCLIE).name_at(5, 30)
 struct EntityCheck {
   bool check = true;           // false: any text is accepted (range bounds of listings)
   std::string group;           // account-group prefix the code must have ("" none)
@@ -31,6 +33,12 @@ struct EntityCheck {
   int column = 0;
   bool allow_blank = false;    // a blank code is accepted
   std::string field;           // what F1 types: "" or "CUENTA" the code, else the name
+
+  EntityCheck& unchecked() { check = false; return *this; }
+  EntityCheck& in_group(std::string g) { group = std::move(g); return *this; }
+  EntityCheck& name_at(int r, int c) { row = r; column = c; return *this; }
+  EntityCheck& blank_allowed() { allow_blank = true; return *this; }
+  EntityCheck& typing(std::string f) { field = std::move(f); return *this; }
 };
 
 // Account code: F1 look-up, then the blank, group and existence checks with their error
