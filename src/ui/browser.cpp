@@ -67,19 +67,6 @@ std::string search_text(const base::Value& v, int width) {
   }
 }
 
-// Puts a saved screen region back when it goes out of scope.
-class RegionGuard {
- public:
-  RegionGuard(console::Screen& screen, console::SavedRegion region)
-      : screen_(screen), region_(std::move(region)) {}
-  ~RegionGuard() { screen_.restore(region_); }
-  RegionGuard(const RegionGuard&) = delete;
-  RegionGuard& operator=(const RegionGuard&) = delete;
-
- private:
-  console::Screen& screen_;
-  console::SavedRegion region_;
-};
 
 std::string_view normal_colour(const Session& s) { return s.g.S_COLOR ? "G/N" : ""; }
 std::string_view reverse_colour(const Session& s) { return s.g.S_COLOR ? "N/G" : "N/W"; }
@@ -216,7 +203,7 @@ BrowseOutcome browse(BrowseState& b) {
   }
 
   b.P_PAN = screen.save(b.P_Y1, b.P_X1, b.P_Y2, b.P_X2);
-  RegionGuard under(screen, b.P_PAN);
+  RestoreGuard under(screen, b.P_PAN);
   screen.set_color(normal_colour(s));
   b.normal = screen.standard_attr();
   b.reverse = console::ColorSpec::parse(reverse_colour(s)).standard();

@@ -355,19 +355,6 @@ class TextEditor {
   bool done_ = false, saved_ = false, changed_ = false;
 };
 
-// Puts a region of the screen back when it goes out of scope, also on an exception.
-class RegionGuard {
- public:
-  RegionGuard(console::Screen& screen, console::SavedRegion region)
-      : screen_(screen), region_(std::move(region)) {}
-  ~RegionGuard() { screen_.restore(region_); }
-  RegionGuard(const RegionGuard&) = delete;
-  RegionGuard& operator=(const RegionGuard&) = delete;
-
- private:
-  console::Screen& screen_;
-  console::SavedRegion region_;
-};
 
 // Runs the outside program `name` of the data directory, when there is one, with `file` as
 // its only argument and the data directory as its working directory; the terminal is handed
@@ -435,7 +422,7 @@ int SHOWCTRL(Session& s, int mode, int /*line*/, int /*column*/) {
 std::string ZOLEDIT(Session& s, std::string_view text, int top, int left, int bottom,
                     int right) {
   auto& screen = s.screen();
-  RegionGuard help_rows(screen, screen.save(22, 0, 24, console::kCols - 1));
+  RestoreGuard help_rows(screen, screen.save(22, 0, 24, console::kCols - 1));
   MENSAJE(s, "Edite el texto con teclas de edición. Pulse <ESC> para salir."_cp, s.palette(6));
   BORFINAL(s);
   screen.write(23, 0, " <Flechas> Desplaza texto  <Ctrl-Izda>/<Ctrl-Dcha> Desplaza rápido"_cp);
@@ -449,7 +436,7 @@ std::string ZOLEDIT(Session& s, std::string_view text, int top, int left, int bo
     os::write_text_file(scratch, text);
     bool edited;
     {
-      RegionGuard whole(screen, screen.save());
+      RestoreGuard whole(screen, screen.save());
       edited = run_helper(s, "ed", "nada");
     }
     if (edited) {
