@@ -137,10 +137,7 @@ TEST_F(CustomerScreenTest, EditingKeepsItsOwnCodeAndRefusesAnother) {
   EXPECT_EQ(text(kArea, 1, "NOMBRE"), "ALFARERIA NUNEZ HNOS");
   EXPECT_EQ(text(kArea, 1, "CUENTA"), "4300001");
   EXPECT_EQ(count(), 3u);
-  int refusals = 0;
-  for (size_t i = 0; i < term_.shots.size(); ++i)
-    if (seen(static_cast<int>(i), 5, 10, 40).find("duplicado") != std::string::npos) ++refusals;
-  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(times_seen(5, "duplicado"), 1);
 }
 
 TEST_F(CustomerScreenTest, BlankCodeAndBlankNameAreRefused) {

@@ -130,6 +130,13 @@ class MastersTest : public ::testing::Test {
       if (base::cp850_glyphs_to_utf8(sc.row_text(row)).find(utf8) != std::string::npos) return true;
     return false;
   }
+  // How many waits for a key showed `utf8` on `row`.
+  int times_seen(int row, std::string_view utf8) const {
+    int n = 0;
+    for (const console::Screen& sc : term_.shots)
+      if (base::cp850_glyphs_to_utf8(sc.row_text(row)).find(utf8) != std::string::npos) ++n;
+    return n;
+  }
   bool ever_seen_anywhere(std::string_view utf8) const {
     for (int r = 0; r < console::kRows; ++r)
       if (ever_seen(r, utf8)) return true;
