@@ -38,13 +38,19 @@ class Check:
         return 1 if self.failures else 0
 
 
-def dead_status(pane, target="t"):
-    """The exit status of the pane's program once it has ended (waits for the end)."""
+def wrapped(args, status_file):
+    """The command line that runs `args` and writes its exit status to `status_file` (tmux
+    may mark a pane dead before it has the status)."""
+    return ["sh", "-c", f'"$0" "$@"; echo $? > {status_file}.tmp; mv {status_file}.tmp {status_file}'] + args
+
+
+def exit_status(status_file):
+    """The exit status of the program once it has ended (waits for the end)."""
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
-        out = pane.run("display", "-p", "-t", target, "#{pane_dead} #{pane_dead_status}").split()
-        if out and out[0] == "1":
-            return int(out[1]) if len(out) > 1 else None
+        if os.path.exists(status_file):
+            with open(status_file) as f:
+                return int(f.read().strip())
         time.sleep(0.02)
     raise AssertionError("the program did not end")
 
@@ -87,8 +93,13 @@ def leave(pane):
 
 
 def start(pane_name, datadir, args):
+    """The program in its own tmux server, in the data directory; its exit status goes to
+    the file pane.status_file."""
     os.chdir(datadir)
-    return Pane(args, pane_name)
+    status_file = os.path.join(os.path.dirname(datadir), pane_name + ".status")
+    pane = Pane(wrapped(args, status_file), pane_name)
+    pane.status_file = status_file
+    return pane
 
 
 def no_argument(taku, datadir):
@@ -98,7 +109,7 @@ def no_argument(taku, datadir):
         screen = pane.wait_for(lambda s: any("      TAKU" in r for r in s), "the fatal box")
         check.that(any("Para entrar en el programa debe ejecutar el comando:" in r for r in screen),
                    "first line of the fatal box")
-        check.that(dead_status(pane) == 0, "exit status 0")
+        check.that(exit_status(pane.status_file) == 0, "exit status 0")
         check.that(not os.path.exists(os.path.join(datadir, "artic.dbf")), "nothing created")
     finally:
         pane.close()
@@ -140,7 +151,7 @@ def first_start(taku, datadir):
         pane.keys("Escape")
         wait_stable(pane, lambda s: all(s[1][c:c + len(t)] == t for c, t in TITLES),
                     "the bar after Esc")
-        check.that(not dead_status_now(pane), "still running after Esc on the bar")
+        check.that(not os.path.exists(pane.status_file), "still running after Esc on the bar")
 
         # Salir, No: back on the bar on Salir (Enter opens Salir's list again).
         pane.keys("S")
@@ -156,7 +167,7 @@ def first_start(taku, datadir):
         pane.wait_for(lambda s: any("Finalizar ejecución del programa ? (S/N)" in r for r in s),
                       "the question again")
         pane.keys("S")
-        check.that(dead_status(pane) == 0, "exit status 0 after Salir")
+        check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
         screen = pane.text()
         check.that(any(GOODBYE in r for r in screen), "the goodbye box stays on screen")
     finally:
@@ -168,15 +179,10 @@ def first_start(taku, datadir):
         wait_bar(pane)
         check.that(not any("¿Tiene Monitor Color?" in r for r in pane.text()), "asked once only")
         leave(pane)
-        check.that(dead_status(pane) == 0, "second run ends with 0")
+        check.that(exit_status(pane.status_file) == 0, "second run ends with 0")
     finally:
         pane.close()
     return check.done()
-
-
-def dead_status_now(pane):
-    out = pane.run("display", "-p", "-t", "t", "#{pane_dead}").strip()
-    return out == "1"
 
 
 def snapshot(datadir):
@@ -191,7 +197,9 @@ def second_taku(taku, datadir):
         pane.keys("Enter")
         wait_bar(pane)
         before = snapshot(datadir)
-        pane.run("new-window", "-d", "-t", "t:", "-n", "second", f"'{taku}' TAKU")
+        second_status = os.path.join(os.path.dirname(datadir), "second.status")
+        command = " ".join(f"'{c}'" for c in wrapped([taku, "TAKU"], second_status))
+        pane.run("new-window", "-d", "-t", "t:", "-n", "second", command)
 
         def second_screen():
             return pane.run("capture-pane", "-t", "t:second", "-p", "-N").split("\n")[:25]
@@ -208,11 +216,11 @@ def second_taku(taku, datadir):
                    screen[first + 9].startswith("   BUFFERS=10"),
                    "the report's lines:\n" + "\n".join(screen))
         check.that(any("Soporte técnico" in r for r in screen), "support line")
-        check.that(dead_status(pane, "t:second") == 0, "second program ends with 0")
+        check.that(exit_status(second_status) == 0, "second program ends with 0")
         check.that(snapshot(datadir) == before, "the second program changed nothing")
         # The first one goes on.
         leave(pane)
-        check.that(dead_status(pane) == 0, "first program ends with 0")
+        check.that(exit_status(pane.status_file) == 0, "first program ends with 0")
     finally:
         pane.close()
     return check.done()
