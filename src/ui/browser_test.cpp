@@ -419,7 +419,8 @@ class HelpKeyTest : public testing::BrowseTest {
     make_table(kAreaHelpCodes, "codigos.ext", kCodeFields,
                {{"NEGRITA", "Letra negrita"},
                 {"SUBRAYADO", "Subrayado"},
-                {"CONDENSADO", "Letra condensada"}});
+                {"CONDENSADO", "Letra condensada"},
+                {"$N", "Impresora: negrita"}});
     s_.tables().close(kAreaHelpCodes);
     s_.tables().select(3);
     s_.g.S_COLOR = true;
@@ -446,6 +447,12 @@ TEST_F(HelpKeyTest, TypesTheChosenCodeAndOpensOnItNextTime) {
   EXPECT_TRUE(HELPKEY(s_));
   EXPECT_EQ(seen(-1, 5, 4, 9), "SUBRAYADO");
   EXPECT_EQ(typed_ahead(), "");
+}
+
+TEST_F(HelpKeyTest, AttributeCodesAreTypedWithoutBraces) {
+  term_.keys({key::kDown, key::kDown, key::kDown, key::kEnter});
+  HELPKEY(s_);
+  EXPECT_EQ(typed_ahead(), "$N");
 }
 
 TEST_F(HelpKeyTest, TypeAheadScansInRecordOrder) {

@@ -50,7 +50,10 @@ bool HELPKEY(Session& s) {
       ACT_BROW(s, INDICE, "CODIGO", "NOMBRE", "CODIGO         EXPLICACION", 0, 0);
   if (outcome.chosen()) {
     s.help_key.last_record = list->recno();
-    s.keyboard().stuff_text("{" + base::rtrim(list->get("CODIGO").text_or_empty()) + "}");
+    // Placeholders are typed in braces; a printer attribute code ("$N") is typed as it is,
+    // since in braces it would be read as a placeholder and print nothing.
+    const std::string code = base::rtrim(list->get("CODIGO").text_or_empty());
+    s.keyboard().stuff_text(code.starts_with('$') ? code : "{" + code + "}");
   }
   return true;
 }
