@@ -18,7 +18,6 @@
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
 #include "platform/table/workarea.h"
-#include "sales/totals.h"
 #include "ui/browser.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
@@ -504,9 +503,10 @@ long AJU_ARTI(ui::Session& s, std::string_view reference) {
       const char tipo = t.raw_field(lines.recno(), f_tipo)[0];
       const bool recibido = t.raw_field(lines.recno(), f_recibido) == "S";
       const double cantidad = lines.get(f_cantidad).number_or_zero();
+      // The line's net amount, as the document totals compute it (FDESGNETO).
       auto net = [&] {
-        return sales::FDESGNETO(cantidad, lines.get(f_punit).number_or_zero(),
-                                lines.get(f_descuen).number_or_zero());
+        const double gross = cantidad * lines.get(f_punit).number_or_zero();
+        return base::round(gross - gross * lines.get(f_descuen).number_or_zero() / 100, 0);
       };
       switch (tipo) {
         case '1':
