@@ -2,6 +2,8 @@
 // entry point here; an option whose routine is not here is a run-time error shown by the
 // error handler, after which the menu goes on.
 
+#include "masters/articles.h"
+#include "masters/customers.h"
 #include "shell/menu.h"
 #include "shell/params.h"
 
@@ -9,6 +11,8 @@ namespace shell {
 
 const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
   static const std::map<std::string, MenuRoutine, std::less<>> routines = {
+      {"ACT_ARTI", masters::ACT_ARTI},  // Almacén: the articles
+      {"ACT_CLIE", masters::ACT_CLIE},  // Almacén: customers and suppliers
       {"ACT_PARA", ACT_PARA},  // Instalación: the parameters
       {"FIN_PROG", FIN_PROG},  // Salir
   };
