@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::string_view kBreak = "\r\n";
 
-std::vector<ui::CallFrame> current_chain(const ui::Session& s) {
-  const auto& frames = s.calls.frames;
-  return std::vector<ui::CallFrame>(frames.rbegin(), frames.rend());
-}
-
 // The report without the CR of each line break, as UTF-8, for a log file.
 std::string for_log(std::string_view report) {
   std::string out;
@@ -83,7 +78,7 @@ ErrorAction DEFERROR(ui::Session& s, const base::Error& e, std::span<const ui::C
 }
 
 ErrorAction DEFERROR(ui::Session& s, const base::Error& e) {
-  const std::vector<ui::CallFrame> chain = current_chain(s);
+  const std::vector<ui::CallFrame> chain = ui::take_error_chain(s);
   return DEFERROR(s, e, chain);
 }
 

@@ -62,6 +62,27 @@ TEST(Deferror, OtherErrorsShowTheReportOnTheScreenWaitForAKeyAndAbandon) {
   EXPECT_EQ(h.report.str().rfind("\n║ ERROR EN EL PROGRAMA\n", 0), 0u);
 }
 
+TEST(Deferror, TheReportNamesTheRoutinesTheErrorUnwoundThrough) {
+  ShellHarness h;
+  ui::RoutineFrame menu(h.s, "MENUPRIN");
+  h.term.key(' ');
+  const bool finished = protected_block(h.s, [&] {
+    ui::RoutineFrame screen(h.s, "ACT_CLIE");
+    ui::RoutineFrame check(h.s, "VCUENTA");
+    throw base::RuntimeError("BASE", 7, "Tipo incorrecto", "+");
+  });
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(h.seen(4, 0, 22), "║ Llamado por VCUENTA(");
+  EXPECT_EQ(h.seen(5, 0, 23), "║ Llamado por ACT_CLIE(");
+  EXPECT_EQ(h.seen(6, 0, 23), "║ Llamado por MENUPRIN(");
+  // Taken once: the next report lists the routines running then.
+  ui::RoutineFrame next(h.s, "ACT_ARTI");
+  h.term.key(' ');
+  DEFERROR(h.s, base::RuntimeError("BASE", 1, "x"));
+  EXPECT_EQ(h.seen(4, 0, 23), "║ Llamado por ACT_ARTI(");
+  EXPECT_EQ(h.seen(5, 0, 23), "║ Llamado por MENUPRIN(");
+}
+
 TEST(Deferror, PrinterFailureAsksToRetry) {
   struct Case {
     int key;
