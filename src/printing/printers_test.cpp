@@ -10,6 +10,7 @@
 
 #include "platform/console/keyboard.h"
 #include "printing/print_device.h"
+#include "printing/demo.h"
 #include "printing/test_support.h"
 
 namespace printing {
@@ -230,6 +231,26 @@ TEST_F(PrintersTest, LoaderRunsAtOpening) {
   ASSERT_TRUE(s().loaders.printers);
   s().loaders.printers(s());
   EXPECT_EQ(print_state(s()).devices.size(), 2u);
+}
+
+}  // namespace
+}  // namespace printing
+
+namespace printing {
+namespace {
+
+TEST_F(PrintersTest, DemoPrintersPrintToFiles) {
+  write_demo_printers(dir());
+  ASSERT_TRUE(CARGAIMPS(s()));
+  EXPECT_EQ(labels(), (std::vector<std::string>{" 1. Pantalla", " 2. Matricial IBM/EPSON ",
+                                                " 3. HP LaserJet         "}));
+  ASSERT_TRUE(start_job(3));
+  ZOLPRINT(s(), 0, 0, base::Value("hp"));
+  APAGAIMP(s());
+  EXPECT_EQ(read_bytes(file("lpt2.prn")), control_strings(2).INICIAL + "hp\r");
+  ASSERT_TRUE(start_job(2));
+  APAGAIMP(s());
+  EXPECT_EQ(read_bytes(file("lpt1.prn")), "\x12\x12");
 }
 
 }  // namespace

@@ -206,6 +206,19 @@ TEST_F(ReportTest, SubtotalBlock) {
 
 // A grouped listing of a small fixture on a page length of 12, compared whole.
 TEST_F(ReportTest, WholeListingWithPageBreak) {
+  printer_job(12);
+  testing::print_fixture_listing(s());
+  EXPECT_EQ(now(0).substr(0, 15), "Articulo C-001 ");
+  std::string out = finish();
+  if (std::getenv("VELMORA_UPDATE_GOLDEN")) testing::write_bytes(testing::golden("listing.prn"), out);
+  EXPECT_EQ(out, read_bytes(testing::golden("listing.prn")));
+}
+
+}  // namespace
+
+namespace testing {
+
+void print_fixture_listing(ui::Session& s) {
   struct Article {
     const char* group;
     const char* ref;
@@ -221,18 +234,19 @@ TEST_F(ReportTest, WholeListingWithPageBreak) {
       {"B", "B-002", "Destornillador", 12, 3600},
       {"C", "C-001", "Martillo de carpintero", 7, 15750},
   };
-  printer_job(12);
-  auto& g = s().g;
+  auto& g = s.g;
   g.S_NOMEMP = "FERRETERIA DEMO";
-  listing("|REFERENCIA|DESCRIPCION         |UNIDADES|     IMPORTE|",
-          "|XXXXXXXXXX|XXXXXXXXXXXXXXXXXXXX|99999.9 |#,###,###.##|", "EXISTENCIAS");
-  g.TITULO[1] = "GRUPOS A-C";
+  g.NOPAG = 1;
+  g.NOLIN = 0;
+  g.TITULO = {"EXISTENCIAS", "GRUPOS A-C", "", ""};
+  g.LEYENDA = {"|REFERENCIA|DESCRIPCION         |UNIDADES|     IMPORTE|", ""};
+  RELLENACOL(s, "|XXXXXXXXXX|XXXXXXXXXXXXXXXXXXXX|99999.9 |#,###,###.##|");
   g.SUBTOT.fill(base::Value(0));
-  CABECERA(s());
+  CABECERA(s);
   std::string group = fixture.front().group;
   for (const auto& a : fixture) {
     if (a.group != group) {
-      STO_GENE(s());
+      STO_GENE(s);
       g.SUBTOT.fill(base::Value(0));
       group = a.group;
     }
@@ -241,17 +255,13 @@ TEST_F(ReportTest, WholeListingWithPageBreak) {
     g.INFO[3] = a.name;
     g.INFO[5] = a.units;
     g.INFO[7] = a.amount;
-    LIN_GENE(s());
-    SUM_GENE(s());
-    SUB_GENE(s());
+    LIN_GENE(s);
+    SUM_GENE(s);
+    SUB_GENE(s);
   }
-  STO_GENE(s());
-  TOT_GENE(s());
-  EXPECT_EQ(now(0).substr(0, 15), "Articulo C-001 ");
-  std::string out = finish();
-  if (std::getenv("VELMORA_UPDATE_GOLDEN")) testing::write_bytes(testing::golden("listing.prn"), out);
-  EXPECT_EQ(out, read_bytes(testing::golden("listing.prn")));
+  STO_GENE(s);
+  TOT_GENE(s);
 }
 
-}  // namespace
+}  // namespace testing
 }  // namespace printing

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/catalogue.h"
 #include "data/open_tables.h"
@@ -19,6 +20,7 @@
 #include "platform/base/cp850.h"
 #include "printing/print_device.h"
 #include "printing/printers.h"
+#include "printing/report_engine.h"
 #include "ui/session.h"
 
 namespace printing::testing {
@@ -40,6 +42,24 @@ inline std::filesystem::path golden(std::string_view name) {
   return std::filesystem::path(VELMORA_SOURCE_DIR) / "src/printing/testdata" / std::string(name);
 }
 
+// The headless back end, keeping every screen shown at a key wait.
+class RecordingBackend : public console::HeadlessBackend {
+ public:
+  void present(const console::Screen& screen) override {
+    HeadlessBackend::present(screen);
+    shots.push_back(screen);
+  }
+  std::vector<console::Screen> shots;
+};
+
+struct Harness {
+  data::testing::DataDir dir;
+  RecordingBackend term;
+  console::Console con{term};
+  ui::Session s{con, dir.path()};
+  Harness() { s.kit.wipe_pause = [](int) {}; }
+};
+
 class PrintTest : public ::testing::Test {
  protected:
   PrintTest() {
@@ -48,7 +68,14 @@ class PrintTest : public ::testing::Test {
     print_state(s()).default_lpt1 = {"/nonexistent/lp"};
   }
   ui::Session& s() { return h_.s; }
-  console::HeadlessBackend& term() { return h_.term; }
+  RecordingBackend& term() { return h_.term; }
+  // Some screen shown at a key wait held the text (UTF-8) on that row.
+  bool ever_seen(int row, std::string_view utf8) const {
+    for (const console::Screen& sc : h_.term.shots)
+      if (base::cp850_glyphs_to_utf8(sc.row_text(row)).find(utf8) != std::string::npos)
+        return true;
+    return false;
+  }
   const std::filesystem::path& dir() const { return h_.dir.path(); }
   std::filesystem::path file(std::string_view name) const { return dir() / std::string(name); }
   std::string seen(int row, int col, int len) const {
@@ -76,8 +103,13 @@ class PrintTest : public ::testing::Test {
 
   void settings(std::string_view text) { write_bytes(file(kSettingsFile), text); }
 
-  data::testing::Harness h_;
+  Harness h_;
 };
+
+// The listing of the golden file "listing.prn": six articles of a small fixture in three
+// groups, with subtotals and totals, printed on the open job (60 lines a page gives one
+// page, 12 lines three).
+void print_fixture_listing(ui::Session& s);
 
 }  // namespace printing::testing
 

@@ -1,0 +1,274 @@
+#include "printing/printer_screen.h"
+
+#include <string>
+#include <vector>
+
+#include "data/catalogue.h"
+#include "data/open_tables.h"
+#include "platform/base/cp850.h"
+#include "platform/base/errors.h"
+#include "platform/base/numbers.h"
+#include "platform/base/text.h"
+#include "platform/console/keyboard.h"
+#include "printing/printers.h"
+#include "ui/browser.h"
+#include "ui/call_stack.h"
+#include "ui/dialogs.h"
+#include "ui/form_reader.h"
+#include "ui/keys.h"
+#include "ui/kit.h"
+#include "ui/session.h"
+
+namespace printing {
+
+using namespace base::literals;
+namespace key = console::key;
+
+namespace {
+
+table::WorkArea& printers(ui::Session& s) {
+  s.tables().select(data::kAreaImpres);
+  return s.tables().current();
+}
+
+struct Place {
+  const char* name;
+  int row, col;
+  const char* picture;
+};
+constexpr Place kPlaces[] = {
+    {"XNUMERO", 7, 18, "99"},     {"XNOMBRE", 11, 18, ""},     {"XTIPO", 12, 37, "99"},
+    {"XCONECTOR", 13, 28, ""},    {"XCOLUMNAS", 16, 27, "999"}, {"XLINEAS", 17, 35, "999"},
+};
+constexpr const char* kFields[] = {"NUMERO", "NOMBRE", "TIPO", "CONECTOR", "COLUMNAS", "LINEAS"};
+
+void LEE_IMPR(ui::Session& s, PrinterScreen& scr) {
+  table::WorkArea& a = printers(s);
+  for (const char* f : kFields) scr.x.set(std::string("X") + f, a.get(f));
+  scr.NUMREC = a.recno();
+}
+
+// The F1 list of a field: when the field was left by F1 (Enter with code 1 waiting), takes
+// the code, offers the list and types the choice; true when it was asked for.
+bool list_asked(ui::Session& s, int top, int left, int bottom, int right,
+                const std::vector<std::string>& items, std::string_view title, int width) {
+  console::Keyboard& kb = s.keyboard();
+  if (kb.last_key() != key::kEnter || kb.next_key() != 1) return false;
+  kb.inkey();
+  int choice = ui::ZOLPICK(s, top, left, bottom, right, items, 1, title);
+  if (choice > 0) kb.stuff_text(base::str(choice, width));
+  return true;
+}
+
+// Binds a key for the time of a form and puts the old binding back at its end.
+class FormKey {
+ public:
+  FormKey(ui::Session& s, int code, std::vector<int> types)
+      : s_(s), code_(code),
+        old_(ui::JSETKEY(s, code, [&kb = s.keyboard(), types](const console::HotKeyContext&) {
+          kb.stuff(std::span<const int>(types));
+        })) {}
+  ~FormKey() { ui::JSETKEY(s_, code_, old_); }
+  FormKey(const FormKey&) = delete;
+  FormKey& operator=(const FormKey&) = delete;
+
+ private:
+  ui::Session& s_;
+  int code_;
+  console::HotKeyHandler old_;
+};
+
+void command_help(ui::Session& s) {
+  auto& screen = s.screen();
+  screen.clear(23, 0, 24, console::kCols - 1);
+  screen.write(23, 0,
+               "     <Av.Pág> Ficha Siguiente    <Re.Pág> Ficha Anterior      <Intro> Editar"_cp);
+  screen.write(24, 0,
+               "     <F3> Altas         <F4> Bajas          <F7> Buscar         <F10> Salir");
+  ui::PRINTMENS(s, "Pulse la función deseada. <F10> vuelve al menú principal"_cp);
+}
+
+int command_key(ui::Session& s) {
+  ui::CursorGuard cursor(s.screen());
+  s.screen().set_cursor_visible(false);
+  return ui::ZOLINKEY(s, 0.0);
+}
+
+}  // namespace
+
+void ACT_IMPR(ui::Session& s) {
+  ui::RoutineFrame frame(s, "ACT_IMPR");
+  try {
+    data::ABR_IMPR(s);
+  } catch (const base::Error&) {
+    return;
+  }
+  PrinterScreen scr;
+  try {
+    CON_IMPR(s, scr);
+  } catch (...) {
+    s.tables().close(data::kAreaImpres);
+    throw;
+  }
+  s.tables().close(data::kAreaImpres);
+  CARGAIMPS(s);
+}
+
+void PAN_IMPR(ui::Session& s) {
+  ui::RoutineFrame frame(s, "PAN_IMPR");
+  ui::BORRAPAN(s);
+  ui::CENTRAR(s, "IMPRESORAS DEFINIDAS PARA LA APLICACION", 2);
+  auto& screen = s.screen();
+  screen.set_color(s.palette(1));
+  screen.write(7, 10, "Número:"_cp);
+  screen.write(11, 10, "Nombre:");
+  screen.write(12, 10, "Tipo a efectos de control:");
+  screen.write(13, 10, "Tipo de conexión:"_cp);
+  screen.write(16, 10, "Nº de Columnas: "_cp);
+  screen.write(17, 10, "Nº de Líneas por Página:"_cp);
+}
+
+void VER_IMPR(ui::Session& s, PrinterScreen& scr) {
+  auto& screen = s.screen();
+  ui::ColorGuard colour(screen);
+  screen.set_color(s.palette(5, "N/W"));
+  for (const Place& p : kPlaces) screen.write(p.row, p.col, base::transform(scr.x[p.name], p.picture));
+}
+
+void GET_IMPR(ui::Session& s, PrinterScreen& scr) {
+  ui::RoutineFrame frame(s, "GET_IMPR");
+  auto& screen = s.screen();
+  ui::PRINTMENS(s, "Edite la impresora. <ESC> Cancela operación."_cp);
+  screen.clear(23, 0, 24, console::kCols - 1);
+  screen.write(24, 0, "       <F10> Termina               <ESC> Anula ficha       ");
+  ui::CLEAR_GETS(s);
+  screen.set_color(s.palette(1));
+  for (const Place& p : kPlaces) {
+    ui::Validation valid;
+    std::string_view name = p.name;
+    if (name == "XNUMERO") {
+      valid = [&s, &scr](const base::Value& v, bool) { return VNUM_IMPR(s, scr, v); };
+    } else if (name == "XTIPO") {
+      valid = [&s](const base::Value& v, bool) { return VTIPO_IMPR(s, v); };
+    } else if (name == "XCONECTOR") {
+      valid = [&s](const base::Value& v, bool) { return VCONEC_IMP(s, v); };
+    }
+    ui::GET(s, p.row, p.col, scr.x, p.name, name == "XCONECTOR" ? "!" : p.picture,
+            std::move(valid));
+  }
+  {
+    FormKey f1(s, key::kF1, {key::kEnter, 1});
+    FormKey f10(s, key::kF10, {key::kCtrlW});
+    ui::READ(s);
+  }
+  scr.escaped = s.keyboard().last_key() == key::kEsc;
+  table::WorkArea& a = printers(s);
+  if (scr.NUEVO) {
+    a.go_bottom();
+  } else {
+    a.go_to(scr.NUMREC);
+  }
+}
+
+void GRB_IMPR(ui::Session& s, PrinterScreen& scr) {
+  table::WorkArea& a = printers(s);
+  for (const char* f : {"NUMERO", "NOMBRE", "TIPO", "COLUMNAS", "LINEAS", "CONECTOR"})
+    a.put(f, scr.x[std::string("X") + f]);
+  s.tables().commit_all();
+}
+
+bool VNUM_IMPR(ui::Session& s, PrinterScreen& scr, const base::Value& numero) {
+  table::WorkArea& a = printers(s);
+  a.set_order(1);
+  if (!a.seek(base::str(numero.number_or_zero(), 2))) return true;
+  if (!scr.NUEVO && a.recno() == scr.NUMREC) return true;
+  return ui::ZOLERRORB(s, "El código está duplicado."_cp);
+}
+
+bool VTIPO_IMPR(ui::Session& s, const base::Value& tipo) {
+  static const std::vector<std::string> kTypes = {
+      "1. Impresora Tipo IBM/EPSON    ", "2. Tipo HP LaserJet (Portrait) ",
+      "3. Tipo HP LaserJet (Landscape)", "4. Tipo Kyocera (Portrait)     ",
+      "5. Tipo Kyocera (Landscape)    "};
+  if (list_asked(s, 10, 22, 20, 58, kTypes, "Elija un tipo:", 2)) return false;
+  const double t = tipo.number_or_zero();
+  if (t >= 1 && t <= 5) return true;
+  return ui::ZOLERRORB(s,
+                       "El tipo de impresora no es válido. Pulse F1 para ver la lista.\r\n"
+                       "El tipo de impresora es a efectos de determinar los tipos de\r\n"
+                       "controles de tipo de letra."_cp);
+}
+
+bool VCONEC_IMP(ui::Session& s, const base::Value& conector) {
+  static const std::vector<std::string> kConnectors = {"1. LPT1:", "2. LPT2:", "3. LPT3:",
+                                                       "4. COM1:", "5. COM2:"};
+  if (list_asked(s, 10, 20, 20, 50, kConnectors, "Elija un conector:", 1)) return false;
+  const std::string c = conector.text_or_empty();
+  if (c.size() == 1 && c[0] >= '1' && c[0] <= '5') return true;
+  return ui::ZOLERRORB(s,
+                       "El tipo de conector no es válido. Pulse F1 para ver la lista.\r\n"
+                       "El tipo de conector sirve para determinar el destino de la\r\n"
+                       "impresión. Normalmente, debe elegir LPT1:."_cp);
+}
+
+void CON_IMPR(ui::Session& s, PrinterScreen& scr) {
+  ui::RoutineFrame frame(s, "CON_IMPR");
+  PAN_IMPR(s);
+  for (;;) {
+    s.tables().commit_all();
+    table::WorkArea& a = printers(s);
+    scr.NUEVO = false;
+    LEE_IMPR(s, scr);
+    VER_IMPR(s, scr);
+    command_help(s);
+    switch (command_key(s)) {
+      case key::kPgDn:
+        a.skip(1);
+        if (a.eof()) a.go_bottom();
+        break;
+      case key::kPgUp:
+        a.skip(-1);
+        if (a.bof()) a.go_top();
+        break;
+      case key::kF7:
+        ui::ACT_BROW(s, scr.INDICE, "str(numero,2)", "nombre", " CODIGO           TEXTO", 1, 0);
+        printers(s).set_order(1);
+        PAN_IMPR(s);
+        break;
+      case key::kF4:
+        if (a.eof()) break;
+        if (ui::CONFIRMA(s, "Confirme baja (S/N)", "SN") != "S") break;
+        a.go_to(scr.NUMREC);
+        a.delete_record();
+        s.tables().commit_all();
+        a.skip(1);
+        if (a.eof()) a.go_bottom();
+        break;
+      case key::kF3:
+        scr.x.set("XNOMBRE", base::space(20));
+        scr.x.set("XTIPO", 1);
+        scr.x.set("XCONECTOR", "1");
+        scr.x.set("XCOLUMNAS", 80);
+        scr.x.set("XLINEAS", 60);
+        scr.NUEVO = true;
+        GET_IMPR(s, scr);
+        if (!scr.escaped) {
+          printers(s).append_blank();
+          GRB_IMPR(s, scr);
+        }
+        scr.NUEVO = false;
+        break;
+      case key::kEnter:
+        if (a.eof()) break;
+        GET_IMPR(s, scr);
+        if (!scr.escaped) GRB_IMPR(s, scr);
+        break;
+      case key::kF10:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace printing
