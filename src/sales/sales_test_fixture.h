@@ -1,0 +1,175 @@
+#ifndef SALES_SALES_TEST_FIXTURE_H
+#define SALES_SALES_TEST_FIXTURE_H
+
+// The fixture of the document tests: a delivered data directory of its own with the working
+// tables open on the headless console, a few accounts and articles, helpers that put lines
+// into dtemp and save documents through the real routines, and the check that every
+// article's figures are what its lines give.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/catalogue.h"
+#include "data/open_tables.h"
+#include "data/test_support.h"
+#include "data/upgrade.h"
+#include "platform/base/cp850.h"
+#include "platform/base/dates.h"
+#include "platform/base/text.h"
+#include "platform/table/workarea.h"
+#include "sales/document_lines.h"
+#include "sales/stock_effect.h"
+#include "ui/session.h"
+
+namespace sales::testing {
+
+struct Line {
+  std::string ref;
+  double qty = 0;
+  double price = 0;
+  double disc = 0;
+  std::string rec = "S";
+  std::string desc = {};
+};
+
+class SalesTest : public ::testing::Test {
+ protected:
+  SalesTest() {
+    s().kit.wipe_pause = [](int) {};
+    data::ACTUALIZA(s());
+    EXPECT_TRUE(data::ABR_TODO(s()));
+    ui::Globals& g = s().g;
+    g.S_MAXNIVEL = 7;
+    g.S_GRPCLIE = "430";
+    g.S_GRPPROV = "400";
+    g.S_SPCLI = "A";
+    g.S_SPPRO = "P";
+    g.S_DEFIVA = 16;
+    g.S_FECHAHOY = base::make_date(1997, 3, 15);
+    add_account("4300001", "CLIENTE UNO", 5, 2);
+    add_account("4300002", "CLIENTE DOS", 0, 0);
+    add_account("4000001", "PROVEEDOR UNO", 3, 1);
+    add_article("R1", "TORNILLO", {100, 90, 80}, {50, 45, 40});
+    add_article("R2", "TUERCA", {20, 18, 16}, {10, 9, 8});
+    add_article("R3", "ARANDELA", {5, 4, 3}, {2, 1, 1});
+    s().tables().commit_all();
+  }
+  ~SalesTest() override { s().tables().close_all(); }
+
+  ui::Session& s() { return h_.s; }
+  table::WorkArea& area(int n) { return *s().tables().area(n); }
+  std::string row(int r) { return base::cp850_glyphs_to_utf8(s().screen().row_text(r)); }
+  std::string at(int r, int c, int len) {
+    return base::cp850_glyphs_to_utf8(s().screen().text_at(r, c, len));
+  }
+
+  void add_account(std::string_view cuenta, std::string_view nombre, double dtolinea,
+                   double dtopie) {
+    table::WorkArea& a = area(data::kAreaClientes);
+    a.append_blank();
+    a.put("CUENTA", base::Value(cuenta));
+    a.put("NOMBRE", base::Value(nombre));
+    a.put("DTOLINEA", base::Value(dtolinea));
+    a.put("DTOPIE", base::Value(dtopie));
+  }
+  void add_article(std::string_view ref, std::string_view desc, std::vector<double> sale,
+                   std::vector<double> purchase) {
+    table::WorkArea& a = area(data::kAreaArtic);
+    a.append_blank();
+    a.put("REFEREN", base::Value(ref));
+    a.put("DESCRIP", base::Value(desc));
+    for (int k = 0; k < 3; ++k) {
+      a.put("PRECIO" + std::to_string(k + 1), base::Value(sale[static_cast<size_t>(k)]));
+      a.put("PRECOM" + std::to_string(k + 1), base::Value(purchase[static_cast<size_t>(k)]));
+    }
+  }
+  // A field of the article `ref`.
+  base::Value article(std::string_view ref, std::string_view field) {
+    table::WorkArea& a = area(data::kAreaArtic);
+    a.set_order(1);
+    EXPECT_TRUE(a.seek(base::padr(ref, 15))) << ref;
+    return a.get(field);
+  }
+  double stock(std::string_view ref) { return article(ref, "STOCKREAL").number_or_zero(); }
+
+  // dtemp holds exactly `lines`.
+  void fill_dtemp(const std::vector<Line>& lines) {
+    table::WorkArea& t = area(data::kAreaDtemp);
+    t.zap();
+    for (const Line& l : lines) {
+      t.append_blank();
+      t.put("NUMREF", base::Value(l.ref));
+      t.put("DESCRI", base::Value(l.desc.empty() ? "LINEA " + l.ref : l.desc));
+      t.put("CANTIDAD", base::Value(l.qty));
+      t.put("PUNIT", base::Value(l.price));
+      t.put("DESCUEN", base::Value(l.disc));
+      t.put("RECIBIDO", base::Value(l.rec));
+    }
+  }
+  // A working set of kind `kind` for document `series`/`number`.
+  DocumentWork doc(std::string_view kind, std::string_view series, double number,
+                   base::Date date, std::string_view account) {
+    DocumentWork d;
+    d.XTIPOALB = std::string(kind);
+    d.XSERIE = base::Value(series);
+    d.XNUMALB = base::Value(number);
+    d.XFECHA = base::Value(date);
+    d.XCUENTA = base::Value(account);
+    return d;
+  }
+  // Saves the lines of document `d` (new: nothing loaded) through GRABADTEMP.
+  void save_lines(DocumentWork& d, const std::vector<Line>& lines) {
+    fill_dtemp(lines);
+    GRABADTEMP(s(), d, d.XTIPOALB, d.serie(), d.numalb());
+  }
+  // Loads the stored lines of `d`, replaces them by `lines` and saves.
+  void edit_lines(DocumentWork& d, const std::vector<Line>& lines) {
+    CARGADTEMP(s(), d, d.XTIPOALB, d.serie(), d.numalb());
+    save_lines_keeping_records(d, lines);
+  }
+  void save_lines_keeping_records(DocumentWork& d, const std::vector<Line>& lines) {
+    fill_dtemp(lines);
+    GRABADTEMP(s(), d, d.XTIPOALB, d.serie(), d.numalb());
+  }
+  // The live DESGLOSE records of a document, in index order.
+  std::vector<uint32_t> line_records(std::string_view kind, std::string_view series,
+                                     double number) {
+    table::WorkArea& d = area(data::kAreaDesglose);
+    d.set_order(1);
+    const std::string key = document_key(kind, series, number);
+    std::vector<uint32_t> out;
+    for (d.seek(key); !d.eof() && d.key(1) == key; d.skip(1)) out.push_back(d.recno());
+    return out;
+  }
+
+  // Every article's figures equal those its lines give, and the indexes are sound.
+  void expect_figures_agree() {
+    table::WorkArea& a = area(data::kAreaArtic);
+    std::vector<std::string> refs;
+    for (a.set_order(1), a.go_top(); !a.eof(); a.skip(1))
+      refs.push_back(a.get("REFEREN").text_or_empty());
+    for (const std::string& ref : refs) {
+      const ArticleFigures stored = stored_article_figures(s(), ref);
+      const ArticleFigures computed = article_figures_from_lines(s(), ref);
+      EXPECT_EQ(stored, computed) << "article " << ref << ": STOCKREAL " << stored.STOCKREAL
+                                  << " vs " << computed.STOCKREAL << ", ENTRADAS "
+                                  << stored.ENTRADAS << " vs " << computed.ENTRADAS
+                                  << ", SALIDAS " << stored.SALIDAS << " vs "
+                                  << computed.SALIDAS;
+    }
+    for (int n : {data::kAreaArtic, data::kAreaDesglose, data::kAreaAlbaran})
+      EXPECT_EQ(area(n).check_indexes(), "") << "area " << n;
+  }
+
+  static base::Date date(int y, int m, int d) { return base::make_date(y, m, d); }
+
+ private:
+  data::testing::Harness h_;
+};
+
+}  // namespace sales::testing
+
+#endif

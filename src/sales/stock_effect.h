@@ -1,0 +1,82 @@
+#ifndef SALES_STOCK_EFFECT_H
+#define SALES_STOCK_EFFECT_H
+
+// The stock bookkeeping of the article file: every document line that is written into or
+// removed from DESGLOSE (work area 37) adjusts the figures of its article in ARTIC (work
+// area 33, order 1 REFEREN) at once, and AJUARTREAL rebuilds one article from all its lines
+// (DESGLOSE order 2 "numref+dtoi(fecha)", by date).
+//
+// By kind of document (the line's TIPO):
+//   "1" supplier note   received: ENTRADAS, VALENT, and STOCKREAL when the line is not older
+//                       than the last inventory (FECHA); the purchase prices shift when the
+//                       line's price is new.  Not received: PENDENT.
+//   "2" customer note   delivered: SALIDAS, VALSAL, and STOCKREAL (down) when not older than
+//                       the last inventory.  Not delivered: PENDSAL.
+//   "4" invoice         as a delivered customer line, whatever its flag.
+//   "7" inventory       the article is rebuilt from its lines.
+// A line whose reference is no article ("*" text lines) changes nothing.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/base/dates.h"
+#include "platform/table/workarea.h"
+
+namespace ui {
+class Session;
+}
+
+namespace sales {
+
+// Puts a work area back on the order and record it had when the guard was made, when the
+// guard goes out of scope (also when a routine is left by an exception).
+class AreaPlace {
+ public:
+  explicit AreaPlace(table::WorkArea& area)
+      : area_(area), order_(area.order()), recno_(area.recno()) {}
+  ~AreaPlace() {
+    area_.set_order(order_);
+    area_.go_to(recno_);
+  }
+  AreaPlace(const AreaPlace&) = delete;
+  AreaPlace& operator=(const AreaPlace&) = delete;
+
+ private:
+  table::WorkArea& area_;
+  int order_;
+  uint32_t recno_;
+};
+
+// The nine figures AJUARTREAL rebuilds.
+struct ArticleFigures {
+  double ENTRADAS = 0, SALIDAS = 0, PENDENT = 0, PENDSAL = 0, INICIAL = 0, VALSAL = 0,
+         VALENT = 0, STOCKREAL = 0;
+  base::Date FECHA;
+  friend bool operator==(const ArticleFigures&, const ArticleFigures&) = default;
+};
+
+// Applies (factor +1) or undoes (-1) the stock effect of one line on the article
+// `reference`.  Nothing happens when no article has that reference.  ARTIC keeps its order;
+// the selected work area is put back.
+bool AJU_DESG(ui::Session& s, int factor, std::string_view kind, std::string_view reference,
+              std::string_view received, double quantity, double amount, base::Date date,
+              double unit_price);
+
+// AJU_DESG of the current DESGLOSE record with factor +1 / -1.  The selected work area and
+// DESGLOSE's order and record stay as they were.
+bool AJUSTA(ui::Session& s);
+bool DESAJUSTA(ui::Session& s);
+
+// The figures of the article `reference` computed from its lines, without writing them.
+// The work areas are left as they were.
+ArticleFigures article_figures_from_lines(ui::Session& s, std::string_view reference);
+// The figures stored in the article `reference` (all zero when there is none).
+ArticleFigures stored_article_figures(ui::Session& s, std::string_view reference);
+
+// Rebuilds the nine figures of the article `reference` from its lines and writes them.
+// Nothing happens when no article has that reference.  The work areas are left as they were.
+bool AJUARTREAL(ui::Session& s, std::string_view reference);
+
+}  // namespace sales
+
+#endif
