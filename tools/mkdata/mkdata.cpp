@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/delivered.h"
+#include "masters/demo_data.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   }
   try {
     data::write_data_directory(argv[2], demo);
+    if (demo) masters::write_demo_records(argv[2]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkdata: %s\n", e.what());
     return 1;
