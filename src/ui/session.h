@@ -190,6 +190,12 @@ class Session {
     std::map<std::string, std::function<void(Session&)>, std::less<>> routines;
   } shell;
 
+  // delivery notes (ACT_PCLI, ACT_PPRO, LEE_PCLI): the record of the last note shown, per
+  // document kind ("1" supplier, "2" customer), kept for the run (none at first).
+  struct DocumentPositions {
+    std::map<std::string, uint32_t, std::less<>> last_record;
+  } documents;
+
   // printing (CARGAIMPS, ACTIVAIMP, ZOLPRINT, APAGAIMP): the device list, the open print
   // output and its print position.  The printing layer makes it when first used
   // (printing::print_state).
