@@ -4,6 +4,7 @@
 
 #include "masters/articles.h"
 #include "masters/customers.h"
+#include "printing/printer_screen.h"
 #include "shell/menu.h"
 #include "shell/params.h"
 
@@ -13,6 +14,7 @@ const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
   static const std::map<std::string, MenuRoutine, std::less<>> routines = {
       {"ACT_ARTI", masters::ACT_ARTI},  // Almacén: the articles
       {"ACT_CLIE", masters::ACT_CLIE},  // Almacén: customers and suppliers
+      {"ACT_IMPR", printing::ACT_IMPR},  // Instalación: the printers
       {"ACT_PARA", ACT_PARA},  // Instalación: the parameters
       {"FIN_PROG", FIN_PROG},  // Salir
   };

@@ -16,7 +16,6 @@
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/fin_error.h"
-#include "ui/help_key.h"
 #include "ui/kit.h"
 #include "ui/session.h"
 
@@ -137,7 +136,6 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
   // Ctrl-Break come in as plain keys.
   ZOLINI(s);
   install_error_handler(s);
-  ui::install_help_key(s);  // F1 in the format editor lists the control codes
   try {
     if (!P_UNIDAD) {
       FINERROR(s, {"Para entrar en el programa debe ejecutar el comando:", "      TAKU"});

@@ -17,6 +17,7 @@
 
 #include "data/delivered.h"
 #include "masters/demo_data.h"
+#include "printing/demo.h"
 
 namespace {
 
@@ -39,7 +40,10 @@ int main(int argc, char** argv) {
   }
   try {
     data::write_data_directory(argv[2], demo);
-    if (demo) masters::write_demo_records(argv[2]);
+    if (demo) {
+      masters::write_demo_records(argv[2]);
+      printing::write_demo_printers(argv[2]);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkdata: %s\n", e.what());
     return 1;
