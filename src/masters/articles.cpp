@@ -270,7 +270,7 @@ void DEL_ARTI(ui::Session& s, ArticleScreen& scr) {
     question.push_back("El artículo tiene movimientos."_cp);
   }
   question.push_back("Confirme baja (S/N)");
-  if (confirm_lines(s, question, "SN") != "S") return;
+  if (ui::CONFIRMA(s, question, "SN") != "S") return;
   table::WorkArea& a = select_area(s);
   if (a.eof() || !data::RED_LOCK(s, true)) return;
   a.delete_record();
@@ -562,7 +562,7 @@ void AJU_ALMA(ui::Session& s, ArticleScreen& scr) {
     range.P_ORDEN = AJUORDEN(s, scr);
     if (range.P_ORDEN == 0) return;
     while (AJUPAR2(s, range)) {
-      if (confirm_lines(s, {"Nota: El ajuste puede llevar un rato.", "Confirme operación (S/N)"_cp},
+      if (ui::CONFIRMA(s, std::vector<std::string>{"Nota: El ajuste puede llevar un rato.", "Confirme operación (S/N)"_cp},
                         "SN") == "S") {
         EJEAJU2(s, range);
       }

@@ -18,25 +18,6 @@ void write_labels(ui::Session& s, std::span<const Label> labels) {
   for (const Label& l : labels) s.screen().write(l.row, l.col, base::utf8_to_cp850(l.text));
 }
 
-std::string confirm_lines(ui::Session& s, const std::vector<std::string>& lines,
-                          std::string_view keys) {
-  if (keys.empty()) return {};
-  ui::WAITON(s, lines, false, s.palette(6));
-  std::string answer;
-  {
-    ui::CursorGuard cursor(s.screen());
-    s.screen().set_cursor_visible(false);
-    while (answer.empty()) {
-      const int k = s.keyboard().inkey(console::Wait::forever());
-      if (k < 1 || k > 255) continue;
-      const char c = base::upper_char(static_cast<char>(k));
-      if (keys.find(c) != std::string_view::npos) answer.assign(1, c);
-    }
-  }
-  ui::WAITON(s, false);
-  return answer;
-}
-
 int command_key(ui::Session& s) {
   ui::CursorGuard cursor(s.screen());
   s.screen().set_cursor_visible(false);

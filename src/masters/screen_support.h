@@ -30,11 +30,6 @@ struct Label {
 // Writes the labels in the current colour.
 void write_labels(ui::Session& s, std::span<const Label> labels);
 
-// CONFIRMA with a box of several lines: the lines centred in a message box (entry 6, no
-// sound), the cursor hidden, keys read until the upper-cased character of one is among
-// `keys`; the box is removed and that character returned.
-std::string confirm_lines(ui::Session& s, const std::vector<std::string>& lines,
-                          std::string_view keys);
 
 // The command loop's wait: cursor hidden, one key, cursor shown again.
 int command_key(ui::Session& s);

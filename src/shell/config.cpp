@@ -52,22 +52,6 @@ std::string keyword_of(std::string_view line) {
   return base::upper(k);
 }
 
-// The confirmation box with several lines; returns the upper-cased key among `keys`.
-char confirm(ui::Session& s, const std::vector<std::string>& lines, std::string_view keys) {
-  ui::CursorGuard keep_cursor(s.screen());
-  ui::WAITON(s, lines, false, s.palette(6));
-  s.screen().set_cursor_visible(false);
-  char answer = 0;
-  while (answer == 0) {
-    const int k = s.keyboard().inkey(console::Wait::forever());
-    if (k < 1 || k > 255) continue;
-    const char c = base::upper_char(static_cast<char>(k));
-    if (keys.find(c) != std::string_view::npos) answer = c;
-  }
-  ui::WAITON(s, false);
-  return answer;
-}
-
 [[noreturn]] void restart_screen(ui::Session& s, std::string_view name) {
   console::Screen& screen = s.screen();
   screen.set_color(s.palette(1));
@@ -170,7 +154,7 @@ bool ZOLCONFIG(ui::Session& s, std::string_view /*file*/, int min_files, int min
     const std::vector<std::string> question = {
         name + " requiere cambios para ejecutar este programa.",
         "¿Desea hacer los cambios ahora (S/N)?"_cp};
-    if (confirm(s, question, "SN") == 'S') {
+    if (ui::CONFIRMA(s, question, "SN") == "S") {
       // The old backup goes only once the user agreed to the change, so a refusal keeps it.
       std::error_code ec;
       fs::remove(backup, ec);

@@ -107,9 +107,13 @@ bool BORFINAL(Session& s) { return clear_help_rows(s, 23); }
 bool BOR2FINAL(Session& s) { return clear_help_rows(s, 24); }
 
 std::string CONFIRMA(Session& s, std::string_view text, std::string_view keys) {
+  return CONFIRMA(s, std::vector<std::string>{std::string(text)}, keys);
+}
+
+std::string CONFIRMA(Session& s, const std::vector<std::string>& lines, std::string_view keys) {
   if (keys.empty()) return {};
   console::Screen& screen = s.screen();
-  WAITON(s, text, false, s.palette(6));
+  WAITON(s, lines, false, s.palette(6));
   screen.set_cursor_visible(false);
   char answer = 0;
   for (;;) {

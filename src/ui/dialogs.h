@@ -38,6 +38,8 @@ bool BOR2FINAL(Session& s);
 // reads keys until the upper-cased character of one is among `keys`; removes the box and
 // returns that character.  Keys that are no character are ignored.  Empty `keys`: "" at once.
 std::string CONFIRMA(Session& s, std::string_view text, std::string_view keys);
+// The same question in several lines, each centred in the box.
+std::string CONFIRMA(Session& s, const std::vector<std::string>& lines, std::string_view keys);
 
 // The validation error box: W/R (monochrome W+/N), single frame (4, 5)-(21, 75), the text
 // word-wrapped in rows 5-20, columns 10-70 (CR LF starts a new line), the type-ahead
