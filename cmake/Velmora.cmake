@@ -7,6 +7,10 @@
 # with ctest test by test.  DEPS are the libraries this one builds on: they state the
 # direction of the layers.
 set(VELMORA_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 reports false -Wrestrict errors on std::string code at -O3 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VELMORA_WARNINGS -Wno-restrict)
+endif()
 
 function(velmora_module)
   cmake_parse_arguments(M "" "NAME" "DEPS;LIBS;TEST_LIBS" ${ARGN})
