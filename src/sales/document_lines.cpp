@@ -380,14 +380,17 @@ bool VALLINASI(ui::Session& s, const LineEditor& ed) {
 
 bool VDESGNUMRE(ui::Session& s, DocumentWork& doc, LineEditor& ed) {
   console::Keyboard& kb = s.keyboard();
+  // What the function keys typed after the key that left the field (only what the program
+  // stuffed: looking at the terminal would take keys typed ahead).
+  const auto stuffed = [&kb](int code) { return !kb.queued().empty() && kb.queued().front() == code; };
   // F1: the article list types the chosen reference into the field.
-  if (kb.last_key() == key::kEnter && kb.next_key() == 1) {
+  if (kb.last_key() == key::kEnter && stuffed(1)) {
     return masters::VARTIC(s, ed.XNUMREF.text_or_empty(), false, 1);
   }
   const std::string reference = ed.XNUMREF.text_or_empty();
   const bool changed = reference != ed.ONUMREF;
   // Leaving the line by a navigation key with the reference untouched.
-  if (kb.last_key() == key::kCtrlW && kb.next_key() == key::kSpace && !changed) return true;
+  if (kb.last_key() == key::kCtrlW && stuffed(key::kSpace) && !changed) return true;
   if (!reference.empty() && (reference[0] == '*' || reference[0] == '?')) return true;
   if (base::rtrim(reference).empty()) return kb.last_key() != key::kDown;
   if (changed) ed.XPUNIT = base::Value(0.0);

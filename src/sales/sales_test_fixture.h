@@ -16,12 +16,15 @@
 #include "data/open_tables.h"
 #include "data/test_support.h"
 #include "data/upgrade.h"
+#include "platform/console/console.h"
+#include "platform/console/headless.h"
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/base/text.h"
 #include "platform/table/workarea.h"
 #include "sales/document_lines.h"
 #include "sales/stock_effect.h"
+#include "ui/browser_test_fixture.h"
 #include "ui/session.h"
 
 namespace sales::testing {
@@ -34,6 +37,8 @@ struct Line {
   std::string rec = "S";
   std::string desc = {};
 };
+
+using ui::testing::RecordingBackend;
 
 class SalesTest : public ::testing::Test {
  protected:
@@ -59,7 +64,23 @@ class SalesTest : public ::testing::Test {
   }
   ~SalesTest() override { s().tables().close_all(); }
 
-  ui::Session& s() { return h_.s; }
+  ui::Session& s() { return s_; }
+  RecordingBackend& term() { return term_; }
+  // The text of (row, col, len) at any wait for a key so far: true when one showed `utf8`.
+  bool ever_shown(int r, int c, std::string_view utf8) {
+    const std::string want = base::utf8_to_cp850(utf8);
+    for (const console::Screen& shot : term_.shots)
+      if (shot.text_at(r, c, static_cast<int>(want.size())) == want) return true;
+    return false;
+  }
+  // Some row of some wait for a key held `utf8`.
+  bool ever_shown(std::string_view utf8) {
+    const std::string want = base::utf8_to_cp850(utf8);
+    for (const console::Screen& shot : term_.shots)
+      for (int r = 0; r < console::kRows; ++r)
+        if (shot.row_text(r).find(want) != std::string::npos) return true;
+    return false;
+  }
   table::WorkArea& area(int n) { return *s().tables().area(n); }
   std::string row(int r) { return base::cp850_glyphs_to_utf8(s().screen().row_text(r)); }
   std::string at(int r, int c, int len) {
@@ -164,10 +185,37 @@ class SalesTest : public ::testing::Test {
       EXPECT_EQ(area(n).check_indexes(), "") << "area " << n;
   }
 
+  // A header record in ALBARAN; returns its record number.
+  uint32_t add_note(std::string_view kind, std::string_view series, double number,
+                    base::Date when, std::string_view account, std::string_view factura = "") {
+    table::WorkArea& a = area(data::kAreaAlbaran);
+    const uint32_t r = a.append_blank();
+    a.put("TIPOALB", base::Value(kind));
+    a.put("SERIE", base::Value(series));
+    a.put("NUMALB", base::Value(number));
+    a.put("FECHA", base::Value(when));
+    a.put("ENTIDAD", base::Value(account));
+    a.put("FACTURA", base::Value(factura));
+    a.put("RECIBIDO", base::Value("S"));
+    return r;
+  }
+  // A saved note with its lines (header and lines written as the save writes them).
+  uint32_t add_note_with_lines(std::string_view kind, std::string_view series, double number,
+                               base::Date when, std::string_view account,
+                               const std::vector<Line>& lines) {
+    const uint32_t r = add_note(kind, series, number, when, account);
+    DocumentWork d = doc(kind, series, number, when, account);
+    save_lines(d, lines);
+    return r;
+  }
+
   static base::Date date(int y, int m, int d) { return base::make_date(y, m, d); }
 
  private:
-  data::testing::Harness h_;
+  data::testing::DataDir dir_;
+  RecordingBackend term_;
+  console::Console con_{term_};
+  ui::Session s_{con_, dir_.path()};
 };
 
 }  // namespace sales::testing

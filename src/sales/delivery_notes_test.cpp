@@ -1,0 +1,414 @@
+// The delivery-note screen run with scripted keys on the headless console: numbering,
+// refusals and their messages, invoiced notes, searches, the line editor (empty line,
+// movement, deletion, alternative prices, text lines) and the stock after every save.
+
+#include "sales/delivery_notes.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console/headless.h"
+#include "sales/sales_test_fixture.h"
+
+namespace sales {
+namespace {
+
+namespace key = console::key;
+using testing::Line;
+
+class DeliveryNotes : public testing::SalesTest {
+ protected:
+  // Runs the screen of `kind` on the keys queued in the script; the script must end it.
+  void run(std::string_view kind) {
+    ASSERT_NO_THROW(delivery_note_screen(s(), kind)) << "the screen wanted more keys";
+    EXPECT_EQ(term().keys_left(), 0u);
+  }
+  // The header of a new note up to the discount field: series (number proposed), number,
+  // date, account.
+  void new_note_header(std::string_view account) {
+    term().keys({key::kF3, key::kEnter, key::kEnter, key::kEnter});
+    term().text(account);
+  }
+  // One line typed into the editor: reference, description as proposed, flag, quantity.
+  void type_line(std::string_view ref, std::string_view qty) {
+    term().text(ref);
+    term().keys({key::kEnter, key::kEnter, key::kEnter});
+    term().text(qty);
+    term().keys({key::kEnter, key::kEnter, key::kEnter});
+  }
+  uint32_t notes() {
+    uint32_t n = 0;
+    table::WorkArea& a = area(data::kAreaAlbaran);
+    for (a.set_order(1), a.go_top(); !a.eof(); a.skip(1)) ++n;
+    return n;
+  }
+  table::WorkArea& header(uint32_t r) {
+    table::WorkArea& a = area(data::kAreaAlbaran);
+    a.go_to(r);
+    return a;
+  }
+};
+
+TEST_F(DeliveryNotes, WithNoNotesTheScreenIsBlankEnterDoesNothingAndTheFirstNumberIsOne) {
+  add_note("1", "A", 4, date(1997, 3, 1), "4000001");  // another kind
+  term().keys({key::kEnter});
+  new_note_header("4300001");
+  term().keys({key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run("2");
+  const console::Screen& first = term().shots.at(0);
+  EXPECT_EQ(first.text_at(4, 13, 7), "       ");
+  EXPECT_EQ(first.text_at(3, 11, 1), " ");
+  EXPECT_EQ(base::cp850_glyphs_to_utf8(first.text_at(2, 29, 21)), "ALBARANES DE CLIENTES");
+  ASSERT_EQ(notes(), 2u);
+  table::WorkArea& a = header(2);
+  EXPECT_EQ(a.get("TIPOALB").text(), "2");
+  EXPECT_EQ(a.get("SERIE").text(), "A");
+  EXPECT_EQ(a.get("NUMALB").number(), 1);
+  EXPECT_EQ(a.get("ENTIDAD").text(), "4300001 ");
+  EXPECT_EQ(a.get("DTO").number(), 2);  // the account's note discount
+  EXPECT_EQ(a.get("PIVA").number(), 16);
+  EXPECT_EQ(a.get("FECHA").date(), date(1997, 3, 15));
+  EXPECT_EQ(s().documents.last_record["2"], 2u);
+}
+
+TEST_F(DeliveryNotes, TheNextNumberFollowsTheHighestOfTheSeries) {
+  for (double n : {1.0, 2.0, 7.0}) add_note("2", "A", n, date(1997, 3, 1), "4300001");
+  add_note("1", "B", 9, date(1997, 3, 1), "4000001");
+  struct Case {
+    const char* series;
+    double proposed;
+  };
+  for (const Case& c : {Case{"A", 8}, Case{"B", 1}, Case{"C", 1}}) {
+    DocumentWork d = doc("2", c.series, 0, date(1997, 3, 1), "");
+    d.NUEVO = true;
+    EXPECT_TRUE(VSER_ALB(s(), d));
+    EXPECT_EQ(d.numalb(), c.proposed) << c.series;
+  }
+}
+
+TEST_F(DeliveryNotes, RepeatedNumbersAreRefusedAndANoteKeepsItsOwn) {
+  add_note("2", "A", 1, date(1997, 3, 1), "4300001");
+  const uint32_t seven = add_note("2", "A", 7, date(1997, 3, 1), "4300001");
+  term().keys({key::kSpace, key::kSpace, key::kSpace, key::kSpace});  // one per error box
+
+  DocumentWork d = doc("2", "A", 7, date(1997, 3, 1), "4300001");
+  d.NUEVO = true;
+  EXPECT_FALSE(VSER_ALB(s(), d));
+  EXPECT_TRUE(ever_shown("Número repetido"));
+  EXPECT_EQ(d.numalb(), 0);
+  EXPECT_EQ(s().keyboard().queued(), std::deque<int>{key::kEnter});  // leaves the field again
+  s().keyboard().clear();
+
+  d.XNUMALB = base::Value(1.0);
+  EXPECT_FALSE(VNUM_ALB(s(), d));
+  EXPECT_TRUE(ever_shown("El Número está repetido"));
+
+  // An existing note: its own number is accepted, another note's refused and put back.
+  DocumentWork own = doc("2", "A", 7, date(1997, 3, 1), "4300001");
+  own.NUMREC = seven;
+  EXPECT_TRUE(VNUM_ALB(s(), own));
+  EXPECT_TRUE(VSER_ALB(s(), own));
+  own.XNUMALB = base::Value(1.0);
+  EXPECT_FALSE(VSER_ALB(s(), own));
+  EXPECT_EQ(own.numalb(), 7);
+  s().keyboard().clear();
+  own.XNUMALB = base::Value(1.0);
+  EXPECT_FALSE(VNUM_ALB(s(), own));
+  EXPECT_EQ(term().keys_left(), 0u);
+}
+
+// Each refusal of the header checks, with its message.
+TEST_F(DeliveryNotes, HeaderRefusalsShowTheirMessages) {
+  struct Case {
+    const char* what;
+    std::function<bool(DocumentWork&)> check;
+    std::vector<const char*> lines;
+  };
+  const std::vector<Case> cases = {
+      {"number 0", [&](DocumentWork& d) { d.XNUMALB = base::Value(0.0); return VNUM_ALB(s(), d); },
+       {"El número no puede ser nulo"}},
+      {"F10 number 0", [&](DocumentWork& d) { d.XNUMALB = base::Value(0.0); return VAL_ALBA(s(), d); },
+       {"El número no puede ser nulo"}},
+      {"F10 blank account",
+       [&](DocumentWork& d) { d.XCUENTA = base::Value("       "); return VAL_ALBA(s(), d); },
+       {"El código de entidad no puede estar en blanco"}},
+      {"blank account", [&](DocumentWork& d) { return VENT_ALB(s(), d, "       ", true, "430"); },
+       {"La cuenta no puede estar en blanco"}},
+      {"supplier on a customer note",
+       [&](DocumentWork& d) { return VENT_ALB(s(), d, "4000001", true, "430"); },
+       {"El grupo de la cuenta no es correcto.", "Debe pertenecer al grupo: 430"}},
+      {"unknown account", [&](DocumentWork& d) { return VENT_ALB(s(), d, "4309999", true, "430"); },
+       {"El código de entidad no existe.", "Pulse <F1> para ver la lista."}},
+  };
+  for (const Case& c : cases) {
+    term().shots.clear();
+    term().key(key::kSpace);
+    DocumentWork d = doc("2", "A", 3, date(1997, 3, 1), "4300001");
+    EXPECT_FALSE(c.check(d)) << c.what;
+    for (const char* line : c.lines) EXPECT_TRUE(ever_shown(line)) << c.what << ": " << line;
+  }
+  // An inventory needs no account; a customer account on a customer note is taken with its
+  // defaults (a new note takes the account's note discount).
+  DocumentWork inv = doc("7", "I", 1, date(1997, 3, 1), "");
+  EXPECT_TRUE(VAL_ALBA(s(), inv));
+  DocumentWork d = doc("2", "A", 3, date(1997, 3, 1), "");
+  d.NUEVO = true;
+  EXPECT_TRUE(VENT_ALB(s(), d, "4300001", true, "430"));
+  EXPECT_EQ(base::rtrim(d.XNOMCLI), "CLIENTE UNO");
+  EXPECT_EQ(d.XDTOLINEA, 5);
+  EXPECT_EQ(d.totals.XDTO, 2);
+  EXPECT_EQ(at(4, 23, 11), "CLIENTE UNO");
+}
+
+TEST_F(DeliveryNotes, AnInvoicedCustomerNoteCannotBeEditedOrDeleted) {
+  add_note_with_lines("2", "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}});
+  area(data::kAreaAlbaran).put("FACTURA", base::Value("A     1"));
+  term().keys({key::kEnter, key::kSpace, key::kF4, key::kSpace, key::kF10});
+  run("2");
+  EXPECT_TRUE(ever_shown("No se puede modificar el albaran mientras figure facturado."));
+  EXPECT_TRUE(ever_shown("No se puede borrar el albaran mientras figure facturado."));
+  EXPECT_EQ(notes(), 1u);
+  EXPECT_EQ(stock("R1"), -2);
+}
+
+TEST_F(DeliveryNotes, ASupplierNoteWithAnInvoiceReferenceCanBeEditedAndDeleted) {
+  add_note_with_lines("1", "P", 1, date(1997, 3, 1), "4000001", {{"R1", 10, 50}});
+  area(data::kAreaAlbaran).put("FACTURA", base::Value("FRA-22"));
+  term().keys({key::kEnter, key::kEsc, key::kF4});
+  term().text("S");
+  term().keys({key::kF10});
+  run("1");
+  EXPECT_TRUE(ever_shown("Edite el albarán. Pulse <F10> al acabar."));
+  EXPECT_EQ(notes(), 0u);
+  EXPECT_EQ(stock("R1"), 0);
+  expect_figures_agree();
+}
+
+// Notes 1, 2, 3 dated the 10th, 1st and 5th: a search by date on the 5th finds note 3, PgDn
+// goes on by date to note 1 and stays there, PgUp goes back to note 2.
+TEST_F(DeliveryNotes, SearchByDateThenPagesInDateOrder) {
+  const uint32_t n1 = add_note("2", "A", 1, date(1997, 3, 10), "4300001");
+  const uint32_t n2 = add_note("2", "A", 2, date(1997, 3, 1), "4300001");
+  const uint32_t n3 = add_note("2", "A", 3, date(1997, 3, 5), "4300002");
+  add_note("1", "A", 4, date(1997, 3, 20), "4000001");
+  struct Case {
+    std::vector<int> keys;
+    uint32_t shown;
+  };
+  const std::vector<Case> cases = {
+      {{}, n3}, {{key::kPgDn}, n1}, {{key::kPgDn, key::kPgDn}, n1}, {{key::kPgUp}, n2}};
+  for (const Case& c : cases) {
+    term().keys({key::kF7, '3'});
+    term().text("050397");
+    for (int k : c.keys) term().key(k);
+    term().key(key::kF10);
+    run("2");
+    EXPECT_EQ(s().documents.last_record["2"], c.shown) << c.keys.size();
+  }
+  EXPECT_TRUE(ever_shown(10, 29, "BUSQUEDA DE ALBARANES"));
+}
+
+TEST_F(DeliveryNotes, SearchByNumberAndByAccountAndNumber) {
+  add_note("2", "A", 1, date(1997, 3, 10), "4300001");
+  const uint32_t n2 = add_note("2", "A", 2, date(1997, 3, 1), "4300002");
+  const uint32_t n3 = add_note("2", "A", 3, date(1997, 3, 5), "4300001");
+  term().keys({key::kF7, '1', 'A'});
+  term().text("2");
+  term().keys({key::kEnter, key::kF10});
+  run("2");
+  EXPECT_EQ(s().documents.last_record["2"], n2);
+  term().keys({key::kF7, '2'});
+  term().text("4300001A");
+  term().text("2");
+  term().keys({key::kEnter, key::kF10});
+  run("2");
+  EXPECT_EQ(s().documents.last_record["2"], n3);  // first of the account from number 2
+}
+
+TEST_F(DeliveryNotes, NewNoteWithLinesSavesHeaderLinesAndStock) {
+  new_note_header("4300001");
+  term().keys({key::kF6});
+  type_line("R1", "4");
+  type_line("R2", "3");
+  term().keys({key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run("2");
+  ASSERT_EQ(notes(), 1u);
+  table::WorkArea& a = header(1);
+  EXPECT_EQ(a.get("BRUTO").number(), 380 + 57);  // 4 x 100 and 3 x 20, 5 % off each line
+  EXPECT_EQ(a.get("TOTAL").number(), 437 - 9);   // 2 % note discount
+  EXPECT_EQ(a.get("RECIBIDO").text(), "S");
+  EXPECT_EQ(line_records("2", "A", 1).size(), 2u);
+  EXPECT_EQ(stock("R1"), -4);
+  EXPECT_EQ(stock("R2"), -3);
+  EXPECT_TRUE(ever_shown(11, 2, "R1"));
+  expect_figures_agree();
+}
+
+TEST_F(DeliveryNotes, ALineNotDeliveredMakesTheNoteNotDelivered) {
+  new_note_header("4300001");
+  term().keys({key::kF6});
+  term().text("R1");
+  term().keys({key::kEnter, key::kEnter});
+  term().text("N");  // one character: on to the quantity
+  term().text("2");
+  term().keys({key::kEnter, key::kEnter, key::kEnter, key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run("2");
+  EXPECT_EQ(header(1).get("RECIBIDO").text(), "N");
+  EXPECT_EQ(article("R1", "PENDSAL").number(), 2);
+  expect_figures_agree();
+}
+
+TEST_F(DeliveryNotes, ANewNoteHasOneEmptyLineWithTheAccountsDiscountAndDownAddsNoOther) {
+  new_note_header("4300001");
+  term().keys({key::kF6, key::kDown, key::kDown, key::kEsc});
+  term().text("S");  // cancel the note
+  term().keys({key::kF10});
+  run("2");
+  table::WorkArea& t = area(data::kAreaDtemp);
+  ASSERT_EQ(t.record_count(), 1u);
+  t.go_to(1);
+  EXPECT_EQ(t.get("DESCUEN").number(), 5);
+  EXPECT_TRUE(ever_shown(11, 64, "  5.00"));
+  EXPECT_TRUE(ever_shown("¿Cancelar operación (S/N)?"));
+  EXPECT_EQ(notes(), 0u);
+}
+
+TEST_F(DeliveryNotes, DeletingAMiddleLineAndTheOnlyLine) {
+  add_note_with_lines("1", "P", 1, date(1997, 3, 1), "4000001",
+                      {{"R1", 1, 50}, {"R2", 2, 10}, {"R3", 3, 2}});
+  term().keys({key::kEnter, key::kF6, key::kDown, key::kF4, key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run("1");
+  std::vector<uint32_t> recs = line_records("1", "P", 1);
+  ASSERT_EQ(recs.size(), 2u);
+  table::WorkArea& d = area(data::kAreaDesglose);
+  d.go_to(recs[1]);
+  EXPECT_EQ(base::rtrim(d.get("NUMREF").text()), "R3");
+  EXPECT_EQ(stock("R2"), 0);
+  EXPECT_EQ(stock("R3"), 3);
+  expect_figures_agree();
+
+  add_note_with_lines("1", "P", 2, date(1997, 3, 2), "4000001", {{"R1", 5, 50}});
+  term().keys({key::kPgDn, key::kEnter, key::kF6, key::kF4, key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run("1");
+  EXPECT_TRUE(line_records("1", "P", 2).empty());
+  EXPECT_EQ(area(data::kAreaDtemp).record_count(), 1u);  // the one empty line
+  EXPECT_EQ(stock("R1"), 1);
+  expect_figures_agree();
+}
+
+// Sale prices 100, 90, 80 with 100 proposed: each Tab on the price takes the next one; Tab on
+// the quantity does nothing.
+TEST_F(DeliveryNotes, TabOnThePriceCyclesTheArticlesPrices) {
+  struct Case {
+    int tabs_on_price;
+    int tabs_on_quantity;
+    double price;
+  };
+  for (const Case& c : {Case{1, 0, 90}, Case{2, 0, 80}, Case{3, 0, 100}, Case{4, 0, 90},
+                        Case{0, 1, 100}}) {
+    new_note_header("4300001");
+    term().keys({key::kF6});
+    term().text("R1");
+    term().keys({key::kEnter, key::kEnter, key::kEnter});
+    term().text("1");
+    for (int k = 0; k < c.tabs_on_quantity; ++k) term().key(key::kTab);
+    term().key(key::kEnter);
+    for (int k = 0; k < c.tabs_on_price; ++k) term().key(key::kTab);
+    term().keys({key::kF10});
+    term().text("N");
+    term().keys({key::kF10});
+    run("2");
+    table::WorkArea& t = area(data::kAreaDtemp);
+    t.go_to(1);
+    EXPECT_EQ(t.get("PUNIT").number(), c.price) << c.tabs_on_price << " " << c.tabs_on_quantity;
+  }
+  EXPECT_EQ(notes(), 0u);
+}
+
+TEST_F(DeliveryNotes, ATextLineIsSavedWithoutAnArticleAndShown) {
+  new_note_header("4300001");
+  term().keys({key::kF6});
+  term().text("*PORTES");
+  term().keys({key::kEnter});
+  term().text("PORTES PAGADOS");
+  term().keys({key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run("2");
+  const std::vector<uint32_t> recs = line_records("2", "A", 1);
+  ASSERT_EQ(recs.size(), 1u);
+  table::WorkArea& d = area(data::kAreaDesglose);
+  d.go_to(recs[0]);
+  EXPECT_EQ(base::rtrim(d.get("DESCRI").text()), "PORTES PAGADOS");
+  EXPECT_EQ(d.get("CANTIDAD").number(), 0);
+  const console::Screen& last = term().shots.back();
+  EXPECT_EQ(last.text_at(11, 2, 7), "*PORTES");
+  EXPECT_EQ(last.text_at(11, 18, 14), "PORTES PAGADOS");
+  expect_figures_agree();
+}
+
+TEST_F(DeliveryNotes, AnUnknownArticleIsRefusedAndADescriptionNeedsAReference) {
+  new_note_header("4300001");
+  term().keys({key::kF6});
+  term().text("NOEXISTE");
+  term().keys({key::kEnter, key::kSpace, key::kEsc});
+  term().text("S");
+  term().keys({key::kF10});
+  run("2");
+  EXPECT_TRUE(ever_shown("El artículo no existe."));
+  term().shots.clear();
+  new_note_header("4300001");
+  term().keys({key::kF6, key::kEnter});
+  term().text("SOLO TEXTO");
+  term().keys({key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kEnter});
+  term().keys({key::kSpace, key::kEsc});
+  term().text("S");
+  term().keys({key::kF10});
+  run("2");
+  // The box breaks the text at its width.
+  EXPECT_TRUE(ever_shown("El código de referencia del artículo no puede estar en"));
+  EXPECT_TRUE(ever_shown(6, 10, "blanco."));
+  EXPECT_EQ(notes(), 0u);
+}
+
+TEST_F(DeliveryNotes, EditingASavedNoteRewritesItsLinesAndStock) {
+  add_note_with_lines("2", "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}, {"R2", 1, 20}});
+  EXPECT_EQ(stock("R1"), -2);
+  // Line 1: the quantity from 2 to 7.
+  term().keys({key::kEnter, key::kF6, key::kEnter, key::kEnter, key::kEnter});
+  term().text("7");
+  term().keys({key::kEnter, key::kEnter, key::kEnter, key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run("2");
+  EXPECT_EQ(stock("R1"), -7);
+  EXPECT_EQ(stock("R2"), -1);
+  EXPECT_EQ(header(1).get("BRUTO").number(), 720);
+  expect_figures_agree();
+}
+
+TEST_F(DeliveryNotes, TheLastNoteShownIsRememberedPerKind) {
+  add_note("2", "A", 1, date(1997, 3, 1), "4300001");
+  const uint32_t second = add_note("2", "A", 2, date(1997, 3, 2), "4300001");
+  const uint32_t supplier = add_note("1", "P", 1, date(1997, 3, 2), "4000001");
+  term().keys({key::kPgDn, key::kF10});
+  run("2");
+  term().keys({key::kF10});
+  run("1");
+  term().keys({key::kF10});
+  run("2");
+  EXPECT_EQ(s().documents.last_record["2"], second);
+  EXPECT_EQ(s().documents.last_record["1"], supplier);
+}
+
+}  // namespace
+}  // namespace sales
