@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/base/dates.h"
 #include "platform/base/errors.h"
@@ -82,7 +83,7 @@ GetField::Layout GetField::layout_for(const base::Value& v) const {
       } else {
         // As the run time shows a number without picture: 10 digits, 2 decimals for a
         // number with a fraction.
-        bool fraction = v.number() != static_cast<double>(static_cast<long long>(v.number()));
+        bool fraction = v.number() != std::trunc(v.number());
         l.mask = fraction ? "9999999999.99" : "9999999999";
       }
       std::size_t dot = l.mask.find('.');

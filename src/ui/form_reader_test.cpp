@@ -173,6 +173,7 @@ TEST(FormFieldTest, ShownFromTheValue) {
       {"fixed decimals", 7.5, "999.99", "  7.50"},
       {"percentage", 16.0, "999.99%", " 16.00%"},
       {"number without picture", 12.0, "", "        12"},
+      {"whole number too big for ten digits", 1e20, "", "**********"},
       {"date", make_date(1997, 1, 31), "", "31-01-97"},
       {"empty date", Value(base::Date{}), "", "  -  -  "},
       {"logical", true, "", "T"},
