@@ -73,6 +73,7 @@ class TextEditor {
         width_(std::max(1, right_ - left_ + 1)),
         o_(o) {
     if (o_.line_length < 1) o_.line_length = 1;
+    if (o_.tab_width < 1) o_.tab_width = 1;
     for (auto& line : split_lines(text)) {
       lines_.push_back(expand_tabs(line, o_.tab_width));
       widest_ = std::max(widest_, static_cast<int>(lines_.back().size()));

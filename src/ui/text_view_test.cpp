@@ -130,6 +130,15 @@ TEST_F(TextViewTest, EditingKeys) {
   EXPECT_FALSE(s_.text_view.insert_mode);  // the last case left it off
 }
 
+// A tab width below 1 counts as 1, for the Tab key as for the tabs of the text.
+TEST_F(TextViewTest, TabWidthBelowOneIsOne) {
+  ui::TextViewOptions o;
+  o.editable = true;
+  o.tab_width = 0;
+  script({key::kTab, 'x', key::kCtrlW});
+  EXPECT_EQ(ui::edit_text(s_, "a\tb", 5, 5, 7, 14, o).text, "axb");
+}
+
 TEST_F(TextViewTest, EscGivesBackTheOriginalAndAnUnchangedTextStaysByteForByte) {
   script({'x', key::kEnter, key::kEsc});
   auto r = edit("abc\r\n");
