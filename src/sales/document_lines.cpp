@@ -5,7 +5,11 @@
 
 #include "sales/document_lines.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <array>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
+#include "platform/table/dbf.h"
 #include "platform/table/workarea.h"
 #include "sales/amounts_in_words.h"
 #include "sales/document_totals_row.h"
@@ -164,6 +169,81 @@ void show_field(ui::Session& s, const LineEditor& ed, int col, const base::Value
   s.screen().write(ed.P_LIN, col, base::transform(v, picture));
 }
 
+
+// The document fields every line of a saved document carries.
+struct LineHeader {
+  base::Value TIPO, SERIE, NUMALB, FECHA, ENTIDAD;
+};
+
+// The fields of one line of dtemp.
+struct LineValues {
+  base::Value NUMREF, DESCRI, CANTIDAD, PUNIT, DESCUEN, RECIBIDO;
+};
+
+LineValues line_values(table::WorkArea& dtemp) {
+  return {dtemp.get("NUMREF"),  dtemp.get("DESCRI"),  dtemp.get("CANTIDAD"),
+          dtemp.get("PUNIT"),   dtemp.get("DESCUEN"), dtemp.get("RECIBIDO")};
+}
+
+void write_line(table::WorkArea& d, const LineHeader& h, const LineValues& l) {
+  d.put("TIPO", h.TIPO);
+  d.put("SERIE", h.SERIE);
+  d.put("NUMALB", h.NUMALB);
+  d.put("RECIBIDO", l.RECIBIDO);
+  d.put("FECHA", h.FECHA);
+  d.put("NUMREF", l.NUMREF);
+  d.put("DESCRI", l.DESCRI);
+  d.put("CANTIDAD", l.CANTIDAD);
+  d.put("PUNIT", l.PUNIT);
+  d.put("DESCUEN", l.DESCUEN);
+  d.put("ENTIDAD", h.ENTIDAD);
+}
+
+// Appends the lines to DESGLOSE in their order, each record complete before it enters the
+// indexes (through a scratch table of DESGLOSE's layout outside the data directory), then
+// applies their stock effect.
+void append_lines(ui::Session& s, table::WorkArea& d, const LineHeader& h,
+                  const std::vector<LineValues>& lines) {
+  if (lines.empty()) return;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::string name = "velmora_lines_" + std::to_string(::getpid()) + ".dbf";
+  struct Scratch {
+    std::filesystem::path file;
+    std::unique_ptr<table::DbfFile> table;
+    ~Scratch() {
+      if (table) table->close();
+      std::error_code ec;
+      std::filesystem::remove(file, ec);
+    }
+  } scratch{dir / name, table::DbfFile::create(dir, name, d.table().fields())};
+  table::DbfFile& t = *scratch.table;
+  const auto field = [&t](const char* f) { return t.field_index(f); };
+  const int tipo = field("TIPO"), serie = field("SERIE"), numalb = field("NUMALB"),
+            fecha = field("FECHA"), entidad = field("ENTIDAD"), recibido = field("RECIBIDO"),
+            numref = field("NUMREF"), descri = field("DESCRI"), cantidad = field("CANTIDAD"),
+            punit = field("PUNIT"), descuen = field("DESCUEN");
+  for (const LineValues& l : lines) {
+    const uint32_t r = t.append_blank();
+    t.put(r, tipo, h.TIPO);
+    t.put(r, serie, h.SERIE);
+    t.put(r, numalb, h.NUMALB);
+    t.put(r, recibido, l.RECIBIDO);
+    t.put(r, fecha, h.FECHA);
+    t.put(r, numref, l.NUMREF);
+    t.put(r, descri, l.DESCRI);
+    t.put(r, cantidad, l.CANTIDAD);
+    t.put(r, punit, l.PUNIT);
+    t.put(r, descuen, l.DESCUEN);
+    t.put(r, entidad, h.ENTIDAD);
+  }
+  const uint32_t first = d.record_count() + 1;
+  d.append_from(t);
+  for (uint32_t r = first; r <= d.record_count(); ++r) {
+    d.go_to(r);
+    AJUSTA(s);
+  }
+}
+
 }  // namespace
 
 std::string document_key(std::string_view kind, std::string_view series, double number) {
@@ -211,49 +291,37 @@ bool GRABADTEMP(ui::Session& s, DocumentWork& doc, std::string_view kind,
   const std::size_t n = native::record_count(doc.D_RECORDS);
   doc.XRECIBIDO = "S";
   if (kind == kInventory) doc.XCUENTA = base::Value(std::string());
-  const base::Value v_kind{std::string(kind)};
-  const base::Value v_series{std::string(series)};
-  const base::Value v_number{number};
-  const base::Value v_date{doc.fecha()};
-  const base::Value v_account{doc.cuenta()};
+  const LineHeader head{base::Value(std::string(kind)), base::Value(std::string(series)),
+                        base::Value(number), base::Value(doc.fecha()),
+                        base::Value(doc.cuenta())};
+  // Lines past the old records: appended together once the others are written, so that each
+  // new record enters the indexes once with its keys.
+  std::vector<LineValues> fresh;
   const int f_numref = dtemp.field_index("NUMREF");
   for (uint32_t r = 1; r <= dtemp.record_count(); ++r) {
     dtemp.go_to(r);
-    if (dtemp.deleted()) continue;
-    const base::Value numref = dtemp.get(f_numref);
-    if (blank(numref)) continue;
+    if (dtemp.deleted() || blank(dtemp.get(f_numref))) continue;
     uint32_t old = 0;
     if (i <= n) old = static_cast<uint32_t>(native::VM(doc.D_RECORDS, static_cast<double>(i++)));
-    const base::Value descri = dtemp.get("DESCRI");
-    ui::PRINTMENS(s, descri.text_or_empty());
-    base::Value recibido = dtemp.get("RECIBIDO");
-    if (recibido.text_or_empty() == "N") doc.XRECIBIDO = "N";
-    std::string old_reference;
+    LineValues line = line_values(dtemp);
+    ui::PRINTMENS(s, line.DESCRI.text_or_empty());
+    if (line.RECIBIDO.text_or_empty() == "N") doc.XRECIBIDO = "N";
+    if (kind == kInvoice) line.RECIBIDO = base::Value("S");
     // A record number that no longer names a line of the table is not reused.
-    if (old >= 1 && old <= d.record_count()) {
-      d.go_to(old);
-      old_reference = d.get("NUMREF").text_or_empty();
-      DESAJUSTA(s);
-    } else {
-      data_append(s, d);
+    if (old < 1 || old > d.record_count()) {
+      fresh.push_back(std::move(line));
+      continue;
     }
-    if (kind == kInvoice) recibido = base::Value("S");
-    d.put("TIPO", v_kind);
-    d.put("SERIE", v_series);
-    d.put("NUMALB", v_number);
-    d.put("RECIBIDO", recibido);
-    d.put("FECHA", v_date);
-    d.put("NUMREF", numref);
-    d.put("DESCRI", descri);
-    d.put("CANTIDAD", dtemp.get("CANTIDAD"));
-    d.put("PUNIT", dtemp.get("PUNIT"));
-    d.put("DESCUEN", dtemp.get("DESCUEN"));
-    d.put("ENTIDAD", v_account);
+    d.go_to(old);
+    const std::string old_reference = d.get("NUMREF").text_or_empty();
+    DESAJUSTA(s);
+    write_line(d, head, line);
     AJUSTA(s);
     // An inventory line moved to another article leaves the old one to be rebuilt without it.
-    if (kind == kInventory && !old_reference.empty() && old_reference != numref.text_or_empty())
+    if (kind == kInventory && old_reference != line.NUMREF.text_or_empty())
       AJUARTREAL(s, old_reference);
   }
+  append_lines(s, d, head, fresh);
   for (; i <= n; ++i) {
     const auto old = static_cast<uint32_t>(native::VM(doc.D_RECORDS, static_cast<double>(i)));
     if (old < 1 || old > d.record_count()) continue;

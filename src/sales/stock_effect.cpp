@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "platform/base/numbers.h"
 #include "platform/base/text.h"
 #include "platform/table/workarea.h"
 #include "sales/totals.h"
@@ -128,6 +129,10 @@ ArticleFigures article_figures_from_lines(ui::Session& s, std::string_view refer
       f.STOCKREAL = q;
     }
   }
+  // As the figures' fields hold them: two decimals.
+  for (double* x : {&f.ENTRADAS, &f.SALIDAS, &f.PENDENT, &f.PENDSAL, &f.INICIAL, &f.VALSAL,
+                    &f.VALENT, &f.STOCKREAL})
+    *x = base::round(*x, 2);
   return f;
 }
 

@@ -67,7 +67,8 @@ bool AJU_DESG(ui::Session& s, int factor, std::string_view kind, std::string_vie
 bool AJUSTA(ui::Session& s);
 bool DESAJUSTA(ui::Session& s);
 
-// The figures of the article `reference` computed from its lines, without writing them.
+// The figures of the article `reference` computed from its lines (to the two decimals of
+// their fields), without writing them.
 // The work areas are left as they were.
 ArticleFigures article_figures_from_lines(ui::Session& s, std::string_view reference);
 // The figures stored in the article `reference` (all zero when there is none).
