@@ -185,18 +185,27 @@ LineValues line_values(table::WorkArea& dtemp) {
           dtemp.get("PUNIT"),   dtemp.get("DESCUEN"), dtemp.get("RECIBIDO")};
 }
 
-void write_line(table::WorkArea& d, const LineHeader& h, const LineValues& l) {
-  d.put("TIPO", h.TIPO);
-  d.put("SERIE", h.SERIE);
-  d.put("NUMALB", h.NUMALB);
-  d.put("RECIBIDO", l.RECIBIDO);
-  d.put("FECHA", h.FECHA);
-  d.put("NUMREF", l.NUMREF);
-  d.put("DESCRI", l.DESCRI);
-  d.put("CANTIDAD", l.CANTIDAD);
-  d.put("PUNIT", l.PUNIT);
-  d.put("DESCUEN", l.DESCUEN);
-  d.put("ENTIDAD", h.ENTIDAD);
+// Hands each field of a line to `put(name, value)`: the document's fields (when given) and
+// the line's own.
+template <class Put>
+void put_line(const LineHeader* h, const LineValues& l, Put put) {
+  if (h != nullptr) {
+    put("TIPO", h->TIPO);
+    put("SERIE", h->SERIE);
+    put("NUMALB", h->NUMALB);
+    put("FECHA", h->FECHA);
+    put("ENTIDAD", h->ENTIDAD);
+  }
+  put("RECIBIDO", l.RECIBIDO);
+  put("NUMREF", l.NUMREF);
+  put("DESCRI", l.DESCRI);
+  put("CANTIDAD", l.CANTIDAD);
+  put("PUNIT", l.PUNIT);
+  put("DESCUEN", l.DESCUEN);
+}
+
+void write_line(table::WorkArea& a, const LineHeader* h, const LineValues& l) {
+  put_line(h, l, [&a](const char* name, const base::Value& v) { a.put(name, v); });
 }
 
 // Appends the lines to DESGLOSE in their order, each record complete before it enters the
@@ -217,24 +226,11 @@ void append_lines(ui::Session& s, table::WorkArea& d, const LineHeader& h,
     }
   } scratch{dir / name, table::DbfFile::create(dir, name, d.table().fields())};
   table::DbfFile& t = *scratch.table;
-  const auto field = [&t](const char* f) { return t.field_index(f); };
-  const int tipo = field("TIPO"), serie = field("SERIE"), numalb = field("NUMALB"),
-            fecha = field("FECHA"), entidad = field("ENTIDAD"), recibido = field("RECIBIDO"),
-            numref = field("NUMREF"), descri = field("DESCRI"), cantidad = field("CANTIDAD"),
-            punit = field("PUNIT"), descuen = field("DESCUEN");
   for (const LineValues& l : lines) {
     const uint32_t r = t.append_blank();
-    t.put(r, tipo, h.TIPO);
-    t.put(r, serie, h.SERIE);
-    t.put(r, numalb, h.NUMALB);
-    t.put(r, recibido, l.RECIBIDO);
-    t.put(r, fecha, h.FECHA);
-    t.put(r, numref, l.NUMREF);
-    t.put(r, descri, l.DESCRI);
-    t.put(r, cantidad, l.CANTIDAD);
-    t.put(r, punit, l.PUNIT);
-    t.put(r, descuen, l.DESCUEN);
-    t.put(r, entidad, h.ENTIDAD);
+    put_line(&h, l, [&t, r](const char* name, const base::Value& v) {
+      t.put(r, t.field_index(name), v);
+    });
   }
   const uint32_t first = d.record_count() + 1;
   d.append_from(t);
@@ -315,7 +311,7 @@ bool GRABADTEMP(ui::Session& s, DocumentWork& doc, std::string_view kind,
     d.go_to(old);
     const std::string old_reference = d.get("NUMREF").text_or_empty();
     DESAJUSTA(s);
-    write_line(d, head, line);
+    write_line(d, &head, line);
     AJUSTA(s);
     // An inventory line moved to another article leaves the old one to be rebuilt without it.
     if (kind == kInventory && old_reference != line.NUMREF.text_or_empty())
@@ -520,12 +516,8 @@ void GRB_DESG(ui::Session& s, DocumentWork& doc, LineEditor& ed) {
   table::WorkArea& dtemp = area(s, data::kAreaDtemp);
   if (dtemp.eof()) return;
   doc.totals.XBRUTO -= net_of(dtemp);
-  dtemp.put("NUMREF", ed.XNUMREF);
-  dtemp.put("DESCRI", ed.XDESCRI);
-  dtemp.put("CANTIDAD", ed.XCANTIDAD);
-  dtemp.put("PUNIT", ed.XPUNIT);
-  dtemp.put("DESCUEN", ed.XDESCUEN);
-  dtemp.put("RECIBIDO", ed.XRECIB);
+  write_line(dtemp, nullptr,
+             {ed.XNUMREF, ed.XDESCRI, ed.XCANTIDAD, ed.XPUNIT, ed.XDESCUEN, ed.XRECIB});
   doc.totals.XBRUTO += net_of(dtemp);
 }
 
