@@ -18,6 +18,7 @@
 #include "data/delivered.h"
 #include "masters/demo_data.h"
 #include "printing/demo.h"
+#include "sales/demo_notes.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     data::write_data_directory(argv[2], demo);
     if (demo) {
       masters::write_demo_records(argv[2]);
+      sales::write_demo_notes(argv[2]);
       printing::write_demo_printers(argv[2]);
     }
   } catch (const std::exception& e) {
