@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "native/record_lists.h"
+#include "platform/console/color.h"
+#include "sales/delivery_notes.h"
+#include "sales/document_totals_row.h"
 #include "sales/sales_test_fixture.h"
 
 namespace sales {
@@ -164,6 +167,163 @@ TEST_F(DocumentLines, PrintedLineOfATextLineHasOnlyReferenceAndDescription) {
   EXPECT_EQ(item.XPU2, "900");
   EXPECT_EQ(totals.XTIM, 3000);
   EXPECT_EQ(totals.XDCO, 300);
+}
+
+}  // namespace
+}  // namespace sales
+
+namespace sales {
+namespace {
+
+using testing::Line;
+
+// The lines box, a line and the totals row as each kind of document draws them.
+class LinesOnScreen : public testing::SalesTest {
+ protected:
+  LineEditor window(int first, int last) {
+    LineEditor ed;
+    ed.P_LIN1 = first;
+    ed.P_LIN2 = last;
+    ed.X_NLINS = last - first + 1;
+    return ed;
+  }
+  // The screen at the last wait for a key that showed `marker` on the message line and not
+  // `absent` anywhere.
+  const console::Screen& shot_with(std::string_view marker, std::string_view absent) {
+    const std::string want = base::utf8_to_cp850(marker);
+    const std::string not_there = base::utf8_to_cp850(absent);
+    for (auto it = term().shots.rbegin(); it != term().shots.rend(); ++it) {
+      bool hidden = true;
+      for (int r = 0; r < console::kRows; ++r)
+        hidden = hidden && it->row_text(r).find(not_there) == std::string::npos;
+      if (hidden && it->row_text(0).find(want) != std::string::npos) return *it;
+    }
+    ADD_FAILURE() << "never shown: " << marker;
+    return term().shots.back();
+  }
+};
+
+TEST_F(LinesOnScreen, EachKindHasItsBoxAndColumns) {
+  struct Case {
+    const char* kind;
+    const char* heading;
+    const char* empty;
+    std::vector<std::pair<int, const char*>> line;  // (column, text) of a drawn line
+  };
+  const std::vector<Case> cases = {
+      {"1", "│   Nº Ref.     │  Descripción          │R│  Cant. │  P.Unit. │% Dto │ Total │",
+       "│               │                       │ │        │          │      │       │",
+       {{2, "R1"}, {18, "TORNILLOS DE ACERO INOX│"}, {42, "N"}, {44, "    3.00"},
+        {53, "   1000.00"}, {64, " 10.00"}, {71, "   2700"}}},
+      {"4", "│   Nº Ref.     │  Descripción            │  Cant. │  P.Unit. │% Dto │ Total │",
+       "│               │                         │        │          │      │       │",
+       {{18, "TORNILLOS DE ACERO INOXID│"}, {44, "    3.00"}, {71, "   2700"}}},
+      {"7", "│   Nº Ref.     │                Descripción                       │ Cant.  │",
+       "│               │                                                  │        │",
+       {{18, "TORNILLOS DE ACERO INOXIDABLE M6"}, {69, "    3.00"}}},
+  };
+  for (const Case& c : cases) {
+    DocumentWork d = doc(c.kind, "A", 1, date(1997, 3, 1), "4300001");
+    PAN_DESG(s(), d, 8, 18);
+    EXPECT_EQ(row(9).find(c.heading), 1u) << c.kind << row(9);
+    for (int r = 11; r <= 17; ++r) EXPECT_EQ(row(r).find(c.empty), 1u) << c.kind << " row " << r;
+    EXPECT_EQ(at(18, 1, 1), "└") << c.kind;
+    fill_dtemp({{"R1", 3, 1000, 10, "N", "TORNILLOS DE ACERO INOXIDABLE M6"}});
+    table::WorkArea& t = area(data::kAreaDtemp);
+    t.go_to(1);
+    LineEditor ed = window(11, 17);
+    LIN_DESG(s(), d, ed, t, 2);
+    for (const auto& [col, text] : c.line)
+      EXPECT_EQ(at(12, col, static_cast<int>(base::utf8_to_cp850(text).size())), text)
+          << c.kind << " column " << col;
+    if (std::string_view(c.kind) == "4") {
+      EXPECT_EQ(at(12, 43, 1), "│");
+    }
+  }
+}
+
+TEST_F(LinesOnScreen, TheTotalsRowOfEachKind) {
+  struct Case {
+    const char* kind;
+    double prec;
+    std::vector<std::pair<int, const char*>> shown;  // blank text: nothing there
+  };
+  const std::vector<Case> cases = {
+      {"1", 4, {{2, "     10,000"}, {14, "        500"}, {28, "      9,500"}, {40, "16"},
+                {43, "      1,520"}, {55, " 4"}, {58, "      380"}, {68, "     11,400"}}},
+      {"1", -15, {{55, "15"}, {58, "   -1,425"}, {68, "      9,595"}}},
+      {"4", 4, {{68, "     11,400"}}},
+      {"2", 4, {{2, "     10,000"}, {28, "      9,500"}, {40, "  "}, {68, "           "}}},
+      {"7", 4, {{2, "           "}, {28, "           "}}},
+  };
+  for (const Case& c : cases) {
+    s().screen().clear();
+    DocumentWork d = doc(c.kind, "A", 1, date(1997, 3, 1), "4300001");
+    d.totals.XBRUTO = 10000;
+    d.totals.XDTO = 5;
+    d.totals.XPIVA = 16;
+    d.totals.XPREC = c.prec;
+    EXPECT_TRUE(FSALDOS(s(), d));
+    for (const auto& [col, text] : c.shown)
+      EXPECT_EQ(at(21, col, static_cast<int>(std::string_view(text).size())), text)
+          << c.kind << " " << c.prec << " column " << col;
+    if (std::string_view(c.kind) != "7") {
+      EXPECT_EQ(d.totals.XTOTAL, 9500) << c.kind;
+    }
+  }
+}
+
+TEST_F(LinesOnScreen, StoredLinesAreShownForViewingUpToTheWindow) {
+  std::vector<Line> lines;
+  for (int k = 1; k <= 9; ++k) lines.push_back({"R1", 1, 100, 0, "S", "L" + std::to_string(k)});
+  add_note_with_lines("2", "A", 1, date(1997, 3, 1), "4300001", lines);
+  add_note_with_lines("2", "A", 2, date(1997, 3, 1), "4300001", {{"R2", 1, 20}});
+  DocumentWork d = doc("2", "A", 2, date(1997, 3, 1), "4300001");
+  VERPANDESG(s(), d, 11, 17);
+  EXPECT_EQ(at(11, 18, 9), "LINEA R2 ");
+  EXPECT_EQ(at(12, 2, 15), std::string(15, ' '));
+  d = doc("2", "A", 1, date(1997, 3, 1), "4300001");
+  VERPANDESG(s(), d, 11, 17);
+  EXPECT_EQ(at(11, 18, 2), "L1");
+  EXPECT_EQ(at(17, 18, 2), "L7");
+}
+
+// Nine lines in a window of seven: Down past the last row scrolls, End shows the last line
+// first, Home the first, PgDn a window further.
+TEST_F(LinesOnScreen, MovingThroughMoreLinesThanTheWindowHolds) {
+  std::vector<Line> lines;
+  for (int k = 1; k <= 9; ++k) lines.push_back({"R1", 1, 100, 0, "S", "L" + std::to_string(k)});
+  add_note_with_lines("2", "A", 1, date(1997, 3, 1), "4300001", lines);
+  struct Case {
+    std::vector<int> keys;
+    const char* first_row;  // the description on the first window row
+    int bar_row;            // where the line being read is
+  };
+  namespace key = console::key;
+  const std::vector<Case> cases = {
+      {{key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown},
+       "L2", 17},
+      {{key::kEnd}, "L9", 11},
+      {{key::kEnd, key::kHome}, "L1", 11},
+      {{key::kPgDn}, "L8", 11},
+      {{key::kEnd, key::kUp}, "L8", 11},
+      {{key::kPgDn, key::kPgUp}, "L1", 11},
+  };
+  for (const Case& c : cases) {
+    term().shots.clear();
+    term().keys({key::kEnter, key::kF6});
+    for (int k : c.keys) term().key(k);
+    term().keys({key::kEsc, 'S', key::kF10});
+    ASSERT_NO_THROW(delivery_note_screen(s(), "2"));
+    // The last line read: its fields in the data colour, the other lines in the box's.
+    const console::Screen& shot = shot_with("Elija una opción", "Cancelar");
+    EXPECT_EQ(base::rtrim(shot.text_at(11, 18, 5)), c.first_row) << c.keys.size();
+    EXPECT_EQ(shot.cell(c.bar_row, 18).attr, console::parse_color_pair("N/W").value_or(0))
+        << c.keys.size();
+    EXPECT_EQ(shot.cell(c.bar_row == 11 ? 12 : 11, 18).attr,
+              console::parse_color_pair("W+/N").value_or(0))
+        << c.keys.size();
+  }
 }
 
 }  // namespace
