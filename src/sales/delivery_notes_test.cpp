@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "platform/console/headless.h"
 #include "sales/sales_test_fixture.h"
 
@@ -408,6 +411,32 @@ TEST_F(DeliveryNotes, TheLastNoteShownIsRememberedPerKind) {
   run("2");
   EXPECT_EQ(s().documents.last_record["2"], second);
   EXPECT_EQ(s().documents.last_record["1"], supplier);
+}
+
+
+TEST_F(DeliveryNotes, PrintingHandsTheNotesVariablesToTheDocumentFormats) {
+  const uint32_t r = add_note_with_lines("2", "A", 1, date(1997, 3, 1), "4300001",
+                                         {{"R1", 2, 100}});
+  table::WorkArea& a = header(r);
+  a.put("DTO", base::Value(2.0));
+  a.put("PIVA", base::Value(16.0));
+  a.put("BRUTO", base::Value(200.0));
+  std::map<std::string, std::string, std::less<>> got;
+  std::string kind;
+  s().documents.print = [&](ui::Session&, std::string_view k,
+                            const std::map<std::string, std::string, std::less<>>& v) {
+    kind = std::string(k);
+    got = v;
+  };
+  term().keys({key::kF8, key::kF10});
+  run("2");
+  EXPECT_EQ(kind, "2");
+  const std::map<std::string, std::string> want = {
+      {"XCUE", "4300001"}, {"XNOM", "CLIENTE UNO"}, {"XALB", "A/1"}, {"XFEC", "01-03-97"},
+      {"XTFEC", " 1 de Marzo de 1997"}, {"XPI", "16"}, {"XTOT", "196"}, {"XBRU", "200"},
+      {"XIVA", "31"}, {"XREC", ""}, {"XNET", "227"}, {"XTNET", "DOSCIENTAS VEINTISIETE"},
+      {"XINET", "#227#"}, {"XPD", "2,0"}, {"XDTO", "4"}, {"XTIM", "0"}};
+  for (const auto& [name, value] : want) EXPECT_EQ(got[name], value) << name;
 }
 
 }  // namespace
