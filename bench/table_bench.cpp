@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -74,7 +75,6 @@ const char* const kKeys[] = {"tipo+serie+str(numalb,6)", "numref+dtoi(fecha)", "
                              "entidad+dtoi(fecha)"};
 const char* const kIndexFiles[] = {"DESGLOSE.NT1", "DESGLOSE.NT2", "DESGLOSE.NT3", "DESGLOSE.NT4"};
 constexpr int kSaveLines = 50;
-constexpr size_t kResidentLimit = size_t{32} << 20;
 
 std::string pad(std::string s, size_t w) {
   s.resize(w, ' ');
@@ -314,7 +314,8 @@ std::string first_key(const Line& l) {
 }
 
 // The working phase: open with four indexes, seeks, a full scan in index order, the 50-line
-// save; the peak resident set over it.  `limit`: the table's resident limit (0: none).
+// save; the peak resident set over it.  `limit`: the table's resident limit (the engine's
+// default unless given).
 void work(const std::filesystem::path& dir, const std::vector<std::string>& keys1,
           const std::vector<std::string>& keys2, Line extra, size_t limit, const std::string& tag,
           double floor_seek_us, double sqlite_seek_us) {
@@ -326,8 +327,8 @@ void work(const std::filesystem::path& dir, const std::vector<std::string>& keys
   table::WorkArea& a = ws.use(37, "desglose");
   for (int k = 0; k < 4; ++k) a.attach_index(kIndexFiles[k], kKeys[k]);
   figure(tag + "open4_ms", seconds_since(t) * 1e3, "ms");
-  a.table().set_resident_limit(limit);
-  if (limit) figure(tag + "resident_limit_mib", static_cast<double>(limit >> 20), "MiB");
+  if (limit != a.table().resident_limit()) a.table().set_resident_limit(limit);
+  figure(tag + "resident_limit_mib", static_cast<double>(limit) / (1 << 20), "MiB");
   sample();
 
   a.set_order(1);
@@ -340,6 +341,14 @@ void work(const std::filesystem::path& dir, const std::vector<std::string>& keys
   figure(tag + "seek_vs_sqlite", seek_us / sqlite_seek_us, "x");
   if (hits != keys1.size()) std::fprintf(stderr, "engine: %u hits\n", hits);
   sample();
+  // The same seeks in the index file alone (no record read): what the table's part costs.
+  table::NtxFile& nt1 = a.index(1);
+  t = Clock::now();
+  for (const std::string& k : keys1) {
+    bool found = false;
+    nt1.seek(k, found);
+  }
+  figure(tag + "seek_index_only_us", seconds_since(t) * 1e6 / static_cast<double>(keys1.size()), "us");
 
   a.set_order(2);
   t = Clock::now();
@@ -463,10 +472,12 @@ void run(uint32_t n, const std::filesystem::path& root) {
   Line extra = lines[0];
   std::vector<Line>().swap(lines);
   ::malloc_trim(0);
-  work(dir, keys1, keys2, extra, 0, "", f.seek_us, s.seek_us);
-  // Again with the table's mapping held to a bounded resident part (without a limit a full
-  // scan leaves the whole table file resident, as page cache).
-  work(dir, keys1, keys2, extra, kResidentLimit, "bounded.", f.seek_us, s.seek_us);
+  ::sync();  // the build's writes go to disk now, not during the timings below
+  work(dir, keys1, keys2, extra, table::DbfFile::kDefaultResidentLimit, "", f.seek_us, s.seek_us);
+  // Again with the whole table read through its mapping, for comparison: faster single
+  // reads, but a full scan leaves the whole table file resident in the process.
+  work(dir, keys1, keys2, extra, std::numeric_limits<size_t>::max() / 2, "mapped.", f.seek_us,
+       s.seek_us);
   std::filesystem::remove_all(dir);
 }
 

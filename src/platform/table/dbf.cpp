@@ -353,15 +353,84 @@ void DbfFile::load_header(size_t size) {
                         std::to_string(available) + " records in the file");
   }
   blank_.assign(record_len_, ' ');
+  group_records_ = static_cast<uint32_t>(std::max<size_t>(1, kCacheBlock / record_len_));
+  group_bytes_ = static_cast<size_t>(group_records_) * record_len_;
   loaded_ = true;
+  update_read_mode();
 }
 
-void DbfFile::touch_page(size_t off) {
+void DbfFile::set_resident_limit(size_t bytes) {
+  resident_limit_ = bytes;
+  update_read_mode();
+}
+
+void DbfFile::update_read_mode() {
+  const bool want = mapped_ <= resident_limit_;
+  if (want == map_reads_ && (want || !slot_group_.empty())) return;
+  map_reads_ = want;
+  touched_ = 0;
+  last_page_ = ~size_t{0};
+  if (want) {
+    cache_.reset();
+    slot_group_.clear();
+  } else {
+    slot_group_.assign(kCacheSlots, kNoGroup);
+  }
+}
+
+void DbfFile::drop_cache() {
+  std::fill(slot_group_.begin(), slot_group_.end(), kNoGroup);
+}
+
+void DbfFile::load_group(uint32_t slot, uint32_t group) {
+  if (!cache_) cache_ = std::make_unique<char[]>(kCacheSlots * group_bytes_);
+  // A read of the block after the one read last is taken for a pass in record order: the
+  // blocks after it come in the same read (as far as the slots run on without wrapping).
+  const uint64_t first = static_cast<uint64_t>(group) * group_records_;
+  const uint64_t left = (count_ - first + group_records_ - 1) / group_records_;
+  uint32_t blocks = 1;
+  if (group == last_group_ + 1)
+    blocks = static_cast<uint32_t>(std::min<uint64_t>({kReadAhead, kCacheSlots - slot, left}));
+  for (uint32_t i = 0; i < blocks; ++i) slot_group_[slot + i] = kNoGroup;  // until they are in
+  const size_t want =
+      static_cast<size_t>(std::min<uint64_t>(uint64_t{blocks} * group_records_, count_ - first)) * record_len_;
+  char* out = cache_.get() + static_cast<size_t>(slot) * group_bytes_;
+  const auto at = static_cast<off_t>(header_len_ + first * record_len_);
+  size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(fd_, out + got, want - got, at + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) os_fail(1010, "Read error", path_, errno);
+    if (n == 0) corrupt("record " + std::to_string(first + got / record_len_ + 1) + " cut short", path_);
+    got += static_cast<size_t>(n);
+  }
+  for (uint32_t i = 0; i < blocks; ++i) slot_group_[slot + i] = group + i;
+  last_group_ = group + blocks - 1;
+}
+
+void DbfFile::written(size_t off) {
+  if (map_reads_ || (off >> kPageShift) == last_page_) return;
   last_page_ = off >> kPageShift;
-  if (touch_budget_ == 0 || ++touched_ < touch_budget_) return;
+  if (++touched_ <= (resident_limit_ >> kPageShift)) return;
   touched_ = 0;
   // The pages stay in the page cache (changes included); only this process lets go of them.
   ::madvise(data_, mapped_, MADV_DONTNEED);
+}
+
+void DbfFile::written_record(uint32_t recno) {
+  written(header_len_ + static_cast<size_t>(recno - 1) * record_len_);
+  follow(recno);
+}
+
+void DbfFile::follow(uint32_t recno) {
+  if (map_reads_) return;
+  const size_t off = header_len_ + static_cast<size_t>(recno - 1) * record_len_;
+  const uint32_t group = (recno - 1) / group_records_;
+  const uint32_t slot = group & (kCacheSlots - 1);
+  if (slot_group_[slot] != group) return;
+  std::memcpy(cache_.get() + static_cast<size_t>(slot) * group_bytes_ +
+                  static_cast<size_t>(recno - 1 - group * group_records_) * record_len_,
+              data_ + off, record_len_);
 }
 
 void DbfFile::reserve(size_t bytes) {
@@ -375,6 +444,7 @@ void DbfFile::reserve(size_t bytes) {
   data_ = static_cast<char*>(m);
   mapped_ = want;
   last_page_ = ~size_t{0};
+  update_read_mode();
 }
 
 void DbfFile::set_length(size_t bytes) {
@@ -388,6 +458,7 @@ void DbfFile::set_length(size_t bytes) {
   data_ = static_cast<char*>(m);
   mapped_ = bytes;
   last_page_ = ~size_t{0};
+  update_read_mode();
 }
 
 void DbfFile::check_writable() const {
@@ -447,6 +518,11 @@ void DbfFile::put(uint32_t recno, int field, const base::Value& v) {
   const FieldDef& f = field_at(field);
   if (recno == 0 || recno > count_) return;
   mark_changed();
+  struct Follow {  // however the store below ends, the cached record follows the file
+    DbfFile& table;
+    uint32_t recno;
+    ~Follow() { table.written_record(recno); }
+  } follow{*this, recno};
   char* out = record_ptr(recno) + f.offset;
   const auto w = static_cast<size_t>(f.width);
   const auto mismatch = [&] {
@@ -501,6 +577,7 @@ void DbfFile::put_raw(uint32_t recno, int field, std::string_view bytes) {
   const size_t n = std::min(w, bytes.size());
   std::memcpy(out, bytes.data(), n);
   std::memset(out + n, ' ', w - n);
+  written_record(recno);
 }
 
 void DbfFile::put_raw_record(uint32_t recno, std::string_view bytes) {
@@ -510,12 +587,14 @@ void DbfFile::put_raw_record(uint32_t recno, std::string_view bytes) {
   const size_t n = std::min<size_t>(record_len_, bytes.size());
   std::memmove(out, bytes.data(), n);
   std::memset(out + n, ' ', record_len_ - n);
+  written_record(recno);
 }
 
 void DbfFile::set_deleted(uint32_t recno, bool deleted) {
   if (recno == 0 || recno > count_) return;
   mark_changed();
   record_ptr(recno)[0] = deleted ? '*' : ' ';
+  written_record(recno);
 }
 
 uint32_t DbfFile::append_blank() {
@@ -523,12 +602,11 @@ uint32_t DbfFile::append_blank() {
   if (count_ == UINT32_MAX) os_fail(1011, "Write error (table full)", path_, EFBIG);
   const size_t end = header_len_ + static_cast<size_t>(count_ + 1) * record_len_;
   reserve(end + 1);
-  const size_t off = end - record_len_;
-  if ((off >> kPageShift) != last_page_) touch_page(off);
-  std::memset(data_ + off, ' ', record_len_);
+  std::memset(data_ + end - record_len_, ' ', record_len_);
   data_[end] = kFileEnd;
   ++count_;
   write_count();
+  written_record(count_);
   return count_;
 }
 
@@ -538,6 +616,7 @@ void DbfFile::zap() {
   write_count();
   set_length(header_len_ + 1);
   data_[header_len_] = kFileEnd;
+  drop_cache();
   if (memo_.is_open()) memo_.zap();
 }
 
@@ -546,9 +625,13 @@ void DbfFile::pack(const std::function<void(uint32_t, uint32_t)>& moved) {
   uint32_t kept = 0;
   for (uint32_t r = 1; r <= count_; ++r) {
     const char* rec = record_ptr(r);
+    written(static_cast<size_t>(rec - data_));  // the kept records trail behind, in regions counted
     if (rec[0] == '*') continue;
     ++kept;
-    if (kept != r) std::memmove(record_ptr(kept), rec, record_len_);
+    if (kept != r) {
+      std::memmove(record_ptr(kept), rec, record_len_);
+      follow(kept);
+    }
     if (moved) moved(r, kept);
   }
   count_ = kept;
@@ -583,6 +666,9 @@ void DbfFile::close() {
   ::close(fd_);
   fd_ = -1;
   memo_.close();
+  cache_.reset();
+  slot_group_.clear();
+  map_reads_ = true;
 }
 
 uint32_t copy_where(DbfFile& src, const fs::path& dir, std::string_view name,

@@ -3,25 +3,32 @@
 
 // One table file (.DBF, dBASE III layout) and its memo file (.DBT), opened exclusively.
 //
-// Storage: the whole file is memory-mapped (MAP_SHARED).  Reads are pointer arithmetic into
-// the mapping (raw_record/raw_field are inline and never copy); writes store straight into the
-// mapping, so every completed change is in the file at once (the page cache), with no system
-// call per record: a crash of the program loses at most the record being written.  After
+// Storage: the whole file is memory-mapped (MAP_SHARED) for writing: writes store straight
+// into the mapping, so every completed change is in the file at once (the page cache), with no
+// system call per field: a crash of the program loses at most the record being written.  After
 // every append the header record count is updated and the 0x1A end-of-file mark is in place
 // behind the last record.  The file grows in chunks (posix_fallocate, so a full disk is an
 // error and not a fault) and is cut back to its exact length by commit() and close(); a file
-// left longer by a crash opens normally (the header record count rules).  The pages of the
-// mapping that stay resident are the file's page cache (clean ones the kernel may reclaim at
-// any time), not heap; a caller that wants them bounded sets a resident limit: the mapping is
-// then released to the page cache (madvise) whenever the 64 KiB regions touched since the last
-// release exceed it; views stay valid.  Measured on 1,000,000 records: random reads cost
-// 0.05 us each without a limit, 4 us with a 32 MiB limit.
+// left longer by a crash opens normally (the header record count rules).
 //
+// Reading, and how much of the file stays in this process's memory: a table file of at most
+// resident_limit() bytes (kDefaultResidentLimit unless changed) is read through the mapping too
+// (pointer arithmetic, nothing copied).  A larger one is read with pread, a block of records at
+// a time, into a record cache of its own (kCacheSlots blocks of about kCacheBlock bytes,
+// direct-mapped, allocated on first use); writes keep a cached block equal to the file.  The
+// pages that writes touch in the mapping of a large file are handed back to the page cache
+// (madvise MADV_DONTNEED; changes kept) whenever the 64 KiB regions written since the last
+// release exceed the limit.  So a large table holds at most about the limit plus the cache in
+// this process, whatever is read.  Measured on 1,000,000 records of 105 bytes: a random record
+// read costs 0.05 us through the mapping (the whole 105 MB file then stays resident after a
+// scan) and about 0.5 us through the record cache.
+
 // Record numbers are 1-based.  Record 0 and record_count() + 1 and beyond are the phantom
 // record: every field blank, not deleted; writes to it are ignored, as by the old run time.
 //
-// Views returned by raw_record/raw_field stay valid until the next call that changes the size
-// of the file (append_blank, zap, pack, commit, close) or closes it.
+// A view returned by raw_record/raw_field stays valid until the next read of a record in another
+// block or the next call that changes the size of the file (append_blank, zap, pack, commit,
+// close, set_resident_limit); writes to the record show in it.  Copy what must outlive that.
 
 #include <sys/types.h>
 
@@ -87,9 +94,15 @@ class DbfFile {
   // The record's bytes: deletion flag (' ' or '*') and the fields, record_length() bytes.
   std::string_view raw_record(uint32_t recno) {
     if (recno == 0 || recno > count_) return blank_;
-    const size_t off = header_len_ + static_cast<size_t>(recno - 1) * record_len_;
-    if ((off >> kPageShift) != last_page_) touch_page(off);
-    return std::string_view(data_ + off, record_len_);
+    if (map_reads_)
+      return std::string_view(data_ + header_len_ + static_cast<size_t>(recno - 1) * record_len_,
+                              record_len_);
+    const uint32_t group = (recno - 1) / group_records_;
+    const uint32_t slot = group & (kCacheSlots - 1);
+    if (slot_group_[slot] != group) load_group(slot, group);
+    return std::string_view(cache_.get() + static_cast<size_t>(slot) * group_bytes_ +
+                                static_cast<size_t>(recno - 1 - group * group_records_) * record_len_,
+                            record_len_);
   }
   // The field's stored bytes (width bytes): the fast path for extracting keys.
   std::string_view raw_field(uint32_t recno, int field) {
@@ -124,15 +137,24 @@ class DbfFile {
   void commit();
   void close();  // commit, unlock and close; then it reads as an empty table, writes throw
   bool is_open() const { return fd_ >= 0; }
-  // How much of the mapping may stay resident before it is released to the page cache; 0 (the
-  // default) for no limit.
-  void set_resident_limit(size_t bytes) {
-    touch_budget_ = bytes == 0 ? 0 : static_cast<uint32_t>(std::max<size_t>(1, bytes >> kPageShift));
-  }
+  // The largest table file read through its mapping, and how many bytes writes may leave
+  // resident in the mapping of a larger one (see Storage above).  0: every read goes through
+  // the record cache.
+  static constexpr size_t kDefaultResidentLimit = size_t{8} << 20;
+  void set_resident_limit(size_t bytes);
+  size_t resident_limit() const { return resident_limit_; }
 
  private:
-  // The unit in which touches are counted: the kernel maps up to 64 KiB around each fault.
+  // The unit in which written regions are counted: the kernel maps up to 64 KiB around a fault.
   static constexpr unsigned kPageShift = 16;
+ public:
+  // The record cache of a table read with pread: kCacheSlots blocks (a power of two), each of
+  // the whole records that fit in kCacheBlock bytes (at least one).
+  static constexpr uint32_t kCacheSlots = 256;
+  static constexpr size_t kCacheBlock = 4096;
+  static constexpr uint32_t kReadAhead = 16;  // blocks read at once in a pass in record order
+
+ private:
 
   DbfFile() = default;
   void open_fd(const std::filesystem::path& p, bool create);
@@ -140,7 +162,12 @@ class DbfFile {
   void map(size_t size);
   void reserve(size_t bytes);  // make the file and mapping hold at least `bytes`
   void set_length(size_t bytes);
-  void touch_page(size_t off);
+  void written(size_t off);          // a write into the mapping at `off` (release accounting)
+  void written_record(uint32_t recno);  // a write to that record: accounting and follow()
+  void follow(uint32_t recno);          // the cached copy of the record (if any) follows the file
+  void load_group(uint32_t slot, uint32_t group);
+  void update_read_mode();           // after the mapping's size or the limit changed
+  void drop_cache();
   void mark_changed();
   void check_writable() const;
   void write_count();
@@ -160,7 +187,14 @@ class DbfFile {
   uint32_t count_ = 0;
   size_t last_page_ = ~size_t{0};
   uint32_t touched_ = 0;
-  uint32_t touch_budget_ = 0;
+  size_t resident_limit_ = kDefaultResidentLimit;
+  bool map_reads_ = true;
+  uint32_t group_records_ = 1;            // records in a cache block
+  size_t group_bytes_ = 0;                // group_records_ * record_len_
+  std::unique_ptr<char[]> cache_;         // kCacheSlots blocks, allocated on first use
+  std::vector<uint32_t> slot_group_;      // the block each slot holds; kNoGroup when none
+  static constexpr uint32_t kNoGroup = UINT32_MAX;
+  uint32_t last_group_ = kNoGroup - 1;    // the last block read
   std::string blank_;       // the phantom record
   std::vector<FieldDef> fields_;
   std::vector<std::string> warnings_;

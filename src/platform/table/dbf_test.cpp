@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <utility>
 
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
+#include "platform/base/text.h"
 #include "platform/table/dbf_test_util.h"
 
 namespace table {
@@ -194,6 +197,78 @@ TEST_F(DbfTest, GrowingAndReleasingTheMappingKeepsEveryChange) {
   ASSERT_EQ(again->record_count(), kCount);
   EXPECT_EQ(again->get(998, 0), base::Value(-998));
   EXPECT_EQ(again->raw_field(kCount, 1)[0], 'a' + kCount % 26);
+}
+
+// A table read through its record cache (resident limit 0): blocks of four wide records, more
+// blocks than the cache holds, passes in record order (read ahead) and random reads, every kind
+// of change in between; the records read must always be the ones in the file.
+TEST_F(DbfTest, TheRecordCacheFollowsEveryChange) {
+  const std::vector<FieldDef> wide = {{"N", 'N', 6, 0}, {"A", 'C', 250, 0}, {"B", 'C', 250, 0},
+                                      {"C", 'C', 250, 0}, {"D", 'C', 200, 0}};
+  auto t = DbfFile::create(dir_, "WIDE", wide);
+  t->set_resident_limit(0);
+  std::vector<std::string> model(1);  // model[r]: the bytes of record r
+  std::mt19937 rng(7);
+  const auto check = [&](uint32_t r) {
+    ASSERT_EQ(t->raw_record(r), model[r]) << "record " << r;
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const uint32_t op = rng() % 10;
+    const uint32_t n = t->record_count();
+    const uint32_t r = n == 0 ? 0 : 1 + rng() % n;
+    if (op <= 2 || n == 0) {
+      t->append_blank();
+      model.emplace_back(t->record_length(), ' ');
+    } else if (op == 3) {
+      const bool del = rng() % 2 == 0;
+      t->set_deleted(r, del);
+      model[r][0] = del ? '*' : ' ';
+    } else if (op == 4) {
+      const std::string text = "texto " + std::to_string(step);
+      const int f = 1 + static_cast<int>(rng() % 4);
+      t->put(r, f, base::Value(text));
+      model[r].replace(static_cast<size_t>(t->fields()[static_cast<size_t>(f)].offset),
+                       static_cast<size_t>(t->fields()[static_cast<size_t>(f)].width),
+                       base::padr(text, t->fields()[static_cast<size_t>(f)].width));
+    } else if (op == 5) {
+      t->put(r, 0, base::Value(static_cast<int>(step)));
+      char num[8];
+      std::snprintf(num, sizeof num, "%6d", step);
+      model[r].replace(1, 6, num);
+    } else {
+      check(r);
+    }
+    if (HasFatalFailure()) return;
+    if (step % 1500 == 1499) {  // a pass in record order
+      for (uint32_t i = 1; i <= t->record_count(); ++i) check(i);
+      if (HasFatalFailure()) return;
+    }
+  }
+  ASSERT_GT(t->record_count(), 4u * DbfFile::kCacheSlots);  // more blocks than slots
+  t->pack();
+  std::vector<std::string> kept(1);
+  for (size_t i = 1; i < model.size(); ++i)
+    if (model[i][0] != '*') kept.push_back(model[i]);
+  model = kept;
+  ASSERT_EQ(t->record_count() + 1, model.size());
+  for (uint32_t i = t->record_count(); i >= 1; --i) check(i);
+  t->zap();
+  EXPECT_EQ(t->append_blank(), 1u);
+  EXPECT_EQ(t->raw_record(1), std::string(t->record_length(), ' '));
+}
+
+// A table file cut short behind the open table's back: reading the records that are gone is a
+// clear error, not a fault.
+TEST_F(DbfTest, RecordsCutFromUnderTheCacheAreCorruptFileErrors) {
+  auto t = make("LINES", 400);
+  t->commit();
+  t->set_resident_limit(0);
+  EXPECT_EQ(t->get(1, 1), base::Value(1));
+  const auto size = std::filesystem::file_size(dir_ / "LINES.DBF");
+  std::filesystem::resize_file(dir_ / "LINES.DBF", 32 * 8 + 1 + 10 * t->record_length());
+  EXPECT_EQ(t->get(5, 1), base::Value(5));
+  EXPECT_THROW(t->get(300, 1), base::CorruptFileError);
+  std::filesystem::resize_file(dir_ / "LINES.DBF", size);  // writes through the mapping need it back
 }
 
 TEST_F(DbfTest, NamesAreFoundInAnyLetterCase) {

@@ -30,7 +30,7 @@ class NtxFile {
  public:
   static constexpr int kPageSize = 1024;
   static constexpr int kMaxKeySize = 250;
-  static constexpr size_t kCachePages = 256;
+  static constexpr size_t kCachePages = 1024;
 
   // The most items a page holds for a key of `key_size` bytes.
   static int max_items(int key_size);

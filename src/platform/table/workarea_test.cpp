@@ -34,9 +34,11 @@ class WorkAreaTest : public TempDirTest {
     TempDirTest::TearDown();
   }
   // A lines table with `n` records of few distinct keys.
-  WorkArea& lines(uint32_t n, uint32_t seed = 1) {
+  // `resident_limit` 0: the table is read through its record cache.
+  WorkArea& lines(uint32_t n, uint32_t seed = 1, size_t resident_limit = DbfFile::kDefaultResidentLimit) {
     DbfFile::create(dir_, "DESGLOSE.DBF", kLineFields)->close();
     WorkArea& a = ws_->use(37, "desglose");
+    a.table().set_resident_limit(resident_limit);
     std::mt19937 rng(seed);
     for (uint32_t i = 0; i < n; ++i) {
       a.append_blank();
@@ -93,8 +95,12 @@ TEST_F(WorkAreaTest, RecordOrderNavigationHidesDeletedRecords) {
   EXPECT_TRUE(a.eof());
 }
 
-TEST_F(WorkAreaTest, IndexesStayRightThroughEveryKindOfChange) {
-  WorkArea& a = lines(1500);
+// Read through the mapping (a small table, the default) and through the record cache.
+class WorkAreaReadTest : public WorkAreaTest, public ::testing::WithParamInterface<size_t> {};
+INSTANTIATE_TEST_SUITE_P(Reads, WorkAreaReadTest, ::testing::Values(DbfFile::kDefaultResidentLimit, 0));
+
+TEST_P(WorkAreaReadTest, IndexesStayRightThroughEveryKindOfChange) {
+  WorkArea& a = lines(1500, 1, GetParam());
   for (int i = 0; i < 4; ++i) a.create_index(kFiles[i], kKeys[i]);
   ASSERT_EQ(a.check_indexes(), "");
   std::mt19937 rng(5);
