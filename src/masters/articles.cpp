@@ -10,6 +10,7 @@
 
 #include "data/catalogue.h"
 #include "data/open_tables.h"
+#include "masters/article_figures.h"
 #include "masters/customers.h"
 #include "masters/lookups.h"
 #include "masters/screen_support.h"
@@ -78,11 +79,6 @@ const std::array<Shown, 10> kShown = {{
 constexpr std::array<const char*, 13> kWritten = {
     "REFEREN", "DESCRIP", "PROVEE_1", "PROVEE_2", "STOCKMI", "PRECIO1",   "PRECIO2",
     "PRECIO3", "PRECOM1", "PRECOM2",  "PRECOM3",  "UBICACION", "UNIDAD"};
-
-// The statistics AJU_ARTI writes.
-constexpr std::array<const char*, 9> kStats = {"ENTRADAS", "SALIDAS", "PENDENT",
-                                               "PENDSAL",  "INICIAL", "FECHA",
-                                               "STOCKREAL", "VALSAL", "VALENT"};
 
 void show_command_help(ui::Session& s) {
   ui::BORFINAL(s);
@@ -478,71 +474,13 @@ int AJUEJEC(ui::Session& s, const ArticleRange& range, const PriceUpdate& prices
 }
 
 long AJU_ARTI(ui::Session& s, std::string_view reference) {
-  double entradas = 0, salidas = 0, pendent = 0, pendsal = 0, inicial = 0;
-  double valent = 0, valsal = 0, stockreal = 0;
-  base::Date fecha{};
   ui::PRINTMENS(s, "Ajustando datos de almacén ... Registro #"_cp);
-  table::WorkArea& lines = masters::select_area(s, kLines);
   long read = 0;
-  {
-    OrderGuard order(lines);
-    lines.set_order(2);
-    ui::SEEKSOFT(s, reference);
-    table::DbfFile& t = lines.table();
-    const int f_numref = t.field_index("NUMREF");
-    const int f_tipo = t.field_index("TIPO");
-    const int f_recibido = t.field_index("RECIBIDO");
-    const int f_cantidad = t.field_index("CANTIDAD");
-    const int f_punit = t.field_index("PUNIT");
-    const int f_descuen = t.field_index("DESCUEN");
-    const int f_fecha = t.field_index("FECHA");
-    const std::string ref = base::padr(reference, t.fields()[static_cast<size_t>(f_numref)].width);
-    while (!lines.eof() && t.raw_field(lines.recno(), f_numref) == ref) {
-      ++read;
-      s.screen().write(0, 43, base::transform_number(lines.recno(), "999999"));
-      const char tipo = t.raw_field(lines.recno(), f_tipo)[0];
-      const bool recibido = t.raw_field(lines.recno(), f_recibido) == "S";
-      const double cantidad = lines.get(f_cantidad).number_or_zero();
-      // The line's net amount, as the document totals compute it (FDESGNETO).
-      auto net = [&] {
-        const double gross = cantidad * lines.get(f_punit).number_or_zero();
-        return base::round(gross - gross * lines.get(f_descuen).number_or_zero() / 100, 0);
-      };
-      switch (tipo) {
-        case '1':
-          if (recibido) {
-            entradas += cantidad;
-            valent += net();
-            stockreal += cantidad;
-          } else {
-            pendent += cantidad;
-          }
-          break;
-        case '2':
-        case '4':
-          if (recibido || tipo == '4') {
-            salidas += cantidad;
-            valsal += net();
-            stockreal -= cantidad;
-          } else {
-            pendsal += cantidad;
-          }
-          break;
-        case '7':
-          fecha = lines.get(f_fecha).date_or_empty();
-          inicial = cantidad;
-          stockreal = cantidad;
-          break;
-        default:
-          break;
-      }
-      lines.skip(1);
-    }
-  }
-  table::WorkArea& a = select_area(s);
-  const std::array<base::Value, kStats.size()> values = {
-      entradas, salidas, pendent, pendsal, inicial, fecha, stockreal, valsal, valent};
-  for (size_t i = 0; i < kStats.size(); ++i) a.put(kStats[i], values[i]);
+  const ArticleFigures f = figures_from_lines(s, reference, [&](uint32_t recno) {
+    ++read;
+    s.screen().write(0, 43, base::transform_number(recno, "999999"));
+  });
+  put_figures(select_area(s), f);
   return read;
 }
 

@@ -89,51 +89,7 @@ bool AJUSTA(ui::Session& s) { return adjust_current(s, 1); }
 bool DESAJUSTA(ui::Session& s) { return adjust_current(s, -1); }
 
 ArticleFigures article_figures_from_lines(ui::Session& s, std::string_view reference) {
-  ArticleFigures f;
-  table::WorkArea* d = s.tables().area(data::kAreaDesglose);
-  if (d == nullptr) return f;
-  AreaPlace keep(*d);
-  const std::string key = reference_key(reference);
-  d->set_order(2);
-  d->seek(key);
-  const int f_numref = d->field_index("NUMREF");
-  const int f_tipo = d->field_index("TIPO");
-  const int f_recibido = d->field_index("RECIBIDO");
-  const int f_cantidad = d->field_index("CANTIDAD");
-  const int f_punit = d->field_index("PUNIT");
-  const int f_descuen = d->field_index("DESCUEN");
-  const int f_fecha = d->field_index("FECHA");
-  for (; !d->eof() && d->get(f_numref).text_or_empty() == key; d->skip(1)) {
-    const std::string kind = d->get(f_tipo).text_or_empty();
-    const double q = d->get(f_cantidad).number_or_zero();
-    const double net = FDESGNETO(q, d->get(f_punit).number_or_zero(),
-                                 d->get(f_descuen).number_or_zero());
-    const bool received = d->get(f_recibido).text_or_empty() == "S";
-    if (kind == "1") {
-      if (received) {
-        f.ENTRADAS += q;
-        f.VALENT += net;
-        f.STOCKREAL += q;
-      } else {
-        f.PENDENT += q;
-      }
-    } else if ((kind == "2" && received) || kind == "4") {
-      f.SALIDAS += q;
-      f.VALSAL += net;
-      f.STOCKREAL -= q;
-    } else if (kind == "2") {
-      f.PENDSAL += q;
-    } else if (kind == "7") {
-      f.FECHA = d->get(f_fecha).date_or_empty();
-      f.INICIAL = q;
-      f.STOCKREAL = q;
-    }
-  }
-  // As the figures' fields hold them: two decimals.
-  for (double* x : {&f.ENTRADAS, &f.SALIDAS, &f.PENDENT, &f.PENDSAL, &f.INICIAL, &f.VALSAL,
-                    &f.VALENT, &f.STOCKREAL})
-    *x = base::round(*x, 2);
-  return f;
+  return masters::figures_from_lines(s, reference);
 }
 
 ArticleFigures stored_article_figures(ui::Session& s, std::string_view reference) {
@@ -159,16 +115,7 @@ bool AJUARTREAL(ui::Session& s, std::string_view reference) {
   if (artic == nullptr) return true;
   AreaPlace keep(*artic);
   if (find_article(s, reference) == nullptr) return true;
-  const ArticleFigures f = article_figures_from_lines(s, reference);
-  artic->put("ENTRADAS", base::Value(f.ENTRADAS));
-  artic->put("SALIDAS", base::Value(f.SALIDAS));
-  artic->put("PENDENT", base::Value(f.PENDENT));
-  artic->put("PENDSAL", base::Value(f.PENDSAL));
-  artic->put("INICIAL", base::Value(f.INICIAL));
-  artic->put("FECHA", base::Value(f.FECHA));
-  artic->put("STOCKREAL", base::Value(f.STOCKREAL));
-  artic->put("VALSAL", base::Value(f.VALSAL));
-  artic->put("VALENT", base::Value(f.VALENT));
+  masters::put_figures(*artic, article_figures_from_lines(s, reference));
   return true;
 }
 

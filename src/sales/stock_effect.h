@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "masters/article_figures.h"
 #include "platform/base/dates.h"
 #include "platform/table/workarea.h"
 
@@ -28,32 +29,10 @@ class Session;
 
 namespace sales {
 
-// Puts a work area back on the order and record it had when the guard was made, when the
-// guard goes out of scope (also when a routine is left by an exception).
-class AreaPlace {
- public:
-  explicit AreaPlace(table::WorkArea& area)
-      : area_(area), order_(area.order()), recno_(area.recno()) {}
-  ~AreaPlace() {
-    area_.set_order(order_);
-    area_.go_to(recno_);
-  }
-  AreaPlace(const AreaPlace&) = delete;
-  AreaPlace& operator=(const AreaPlace&) = delete;
+using masters::AreaPlace;
 
- private:
-  table::WorkArea& area_;
-  int order_;
-  uint32_t recno_;
-};
-
-// The nine figures AJUARTREAL rebuilds.
-struct ArticleFigures {
-  double ENTRADAS = 0, SALIDAS = 0, PENDENT = 0, PENDSAL = 0, INICIAL = 0, VALSAL = 0,
-         VALENT = 0, STOCKREAL = 0;
-  base::Date FECHA;
-  friend bool operator==(const ArticleFigures&, const ArticleFigures&) = default;
-};
+// The nine figures AJUARTREAL rebuilds (computed by the articles' recomputation).
+using masters::ArticleFigures;
 
 // Applies (factor +1) or undoes (-1) the stock effect of one line on the article
 // `reference`.  Nothing happens when no article has that reference.  ARTIC keeps its order;
