@@ -472,7 +472,6 @@ void run(uint32_t n, const std::filesystem::path& root) {
   Line extra = lines[0];
   std::vector<Line>().swap(lines);
   ::malloc_trim(0);
-  ::sync();  // the build's writes go to disk now, not during the timings below
   work(dir, keys1, keys2, extra, table::DbfFile::kDefaultResidentLimit, "", f.seek_us, s.seek_us);
   // Again with the whole table read through its mapping, for comparison: faster single
   // reads, but a full scan leaves the whole table file resident in the process.

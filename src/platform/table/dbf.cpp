@@ -27,6 +27,10 @@ constexpr uint32_t kDescriptorSize = 32;
 constexpr char kHeaderEnd = 0x0D;
 constexpr char kFileEnd = 0x1A;
 constexpr size_t kGrowMin = size_t{64} << 10;  // small tables stay small while open
+// The deleted-record count and the modification time it goes with, in reserved header bytes:
+// count, seconds (low 32 bits), nanoseconds.
+constexpr size_t kStampAt = 16;
+constexpr size_t kStampSize = 12;
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -217,6 +221,13 @@ std::unique_ptr<DbfFile> DbfFile::open(const fs::path& dir, std::string_view nam
   if (size < kDescriptorSize) corrupt("file shorter than a table header", p);
   t->map(size);
   t->load_header(size);
+  // The count stored at the last close holds while the file is as that close left it.
+  const char* stamp = t->data_ + kStampAt;
+  const uint32_t stored_deleted = get_u32(stamp);
+  if (t->warnings_.empty() && get_u32(stamp + 4) == static_cast<uint32_t>(st.st_mtim.tv_sec) &&
+      get_u32(stamp + 8) == static_cast<uint32_t>(st.st_mtim.tv_nsec) && (st.st_mtim.tv_sec | st.st_mtim.tv_nsec) != 0 &&
+      stored_deleted <= t->count_)
+    t->deleted_ = stored_deleted;
   if (std::any_of(t->fields_.begin(), t->fields_.end(), [](const FieldDef& f) { return f.type == 'M'; })) {
     const fs::path want = memo_name(p);
     const fs::path memo = find_case_insensitive(want.parent_path(), want.filename());
@@ -281,6 +292,8 @@ std::unique_ptr<DbfFile> DbfFile::create(const fs::path& dir, std::string_view n
     os_fail(1011, "Write error", p, errno);
   t->map(head.size());
   t->load_header(head.size());
+  t->deleted_ = 0;
+  t->changed_ = true;  // closing stores the count
   if (memo) t->memo_ = MemoFile::create(memo_name(p));
   return t;
 }
@@ -366,46 +379,74 @@ void DbfFile::set_resident_limit(size_t bytes) {
 
 void DbfFile::update_read_mode() {
   const bool want = mapped_ <= resident_limit_;
-  if (want == map_reads_ && (want || !slot_group_.empty())) return;
+  if (want == map_reads_ && (want || !slots_.empty())) return;
   map_reads_ = want;
   touched_ = 0;
   last_page_ = ~size_t{0};
   if (want) {
     cache_.reset();
-    slot_group_.clear();
+    slots_.clear();
   } else {
-    slot_group_.assign(kCacheSlots, kNoGroup);
+    slots_.assign(kCacheSlots, Slot{});
   }
 }
 
 void DbfFile::drop_cache() {
-  std::fill(slot_group_.begin(), slot_group_.end(), kNoGroup);
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  first_read_ = next_read_ = 0;
 }
 
-void DbfFile::load_group(uint32_t slot, uint32_t group) {
+void DbfFile::load(uint32_t recno) {
   if (!cache_) cache_ = std::make_unique<char[]>(kCacheSlots * group_bytes_);
-  // A read of the block after the one read last is taken for a pass in record order: the
-  // blocks after it come in the same read (as far as the slots run on without wrapping).
-  const uint64_t first = static_cast<uint64_t>(group) * group_records_;
-  const uint64_t left = (count_ - first + group_records_ - 1) / group_records_;
-  uint32_t blocks = 1;
-  if (group == last_group_ + 1)
-    blocks = static_cast<uint32_t>(std::min<uint64_t>({kReadAhead, kCacheSlots - slot, left}));
-  for (uint32_t i = 0; i < blocks; ++i) slot_group_[slot + i] = kNoGroup;  // until they are in
-  const size_t want =
-      static_cast<size_t>(std::min<uint64_t>(uint64_t{blocks} * group_records_, count_ - first)) * record_len_;
-  char* out = cache_.get() + static_cast<size_t>(slot) * group_bytes_;
+  const uint64_t per = group_records_;
+  const uint64_t run = std::max<uint64_t>(1, kRunBytes / record_len_);
+  const uint64_t rec = recno - 1;  // 0-based from here on
+  const uint64_t group = rec / per;
+  const uint32_t slot = static_cast<uint32_t>(group & (kCacheSlots - 1));
+  uint64_t first = rec, n = run;
+  if (recno == next_read_) {  // a pass forwards: read ahead, more each time
+    ahead_ = std::min(kReadAhead, ahead_ == 0 ? 1 : 2 * ahead_);
+    n = (group + ahead_) * per - rec;
+  } else if (recno + 1 == first_read_) {  // a pass backwards: the run before, in this block
+    ahead_ = 0;
+    first = std::max(group * per, rec + 1 - std::min(run, rec + 1));
+    n = rec + 1 - first;
+  } else {
+    ahead_ = 0;
+  }
+  n = std::min<uint64_t>(n, count_ - first);
+  // The slots of the blocks read follow one another; the read stops where they would wrap.
+  n = std::min<uint64_t>(n, (group + (kCacheSlots - slot)) * per - first);
+  const uint64_t last_group = (first + n - 1) / per;
+  // The runs already held at both ends are kept where the new one meets them.
+  const Slot head = slots_[slot], tail = slots_[slot + (last_group - group)];
+  for (uint64_t g = group; g <= last_group; ++g) slots_[slot + (g - group)] = Slot{};  // until read
+  char* out = cache_.get() + static_cast<size_t>(slot) * group_bytes_ +
+              static_cast<size_t>(first - group * per) * record_len_;
+  const size_t want = static_cast<size_t>(n) * record_len_;
   const auto at = static_cast<off_t>(header_len_ + first * record_len_);
   size_t got = 0;
   while (got < want) {
-    const ssize_t n = ::pread(fd_, out + got, want - got, at + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) os_fail(1010, "Read error", path_, errno);
-    if (n == 0) corrupt("record " + std::to_string(first + got / record_len_ + 1) + " cut short", path_);
-    got += static_cast<size_t>(n);
+    const ssize_t r = ::pread(fd_, out + got, want - got, at + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) os_fail(1010, "Read error", path_, errno);
+    if (r == 0) corrupt("record " + std::to_string(first + got / record_len_ + 1) + " cut short", path_);
+    got += static_cast<size_t>(r);
   }
-  for (uint32_t i = 0; i < blocks; ++i) slot_group_[slot + i] = group + i;
-  last_group_ = group + blocks - 1;
+  for (uint64_t g = group; g <= last_group; ++g) {
+    Slot& s = slots_[slot + (g - group)];
+    s.group = static_cast<uint32_t>(g);
+    s.lo = static_cast<uint32_t>(std::max(first, g * per) - g * per);
+    s.hi = static_cast<uint32_t>(std::min(first + n, (g + 1) * per) - g * per);
+    for (const Slot& old : {head, tail}) {
+      if (old.group == s.group && old.lo <= s.hi && old.hi >= s.lo) {
+        s.lo = std::min(s.lo, old.lo);
+        s.hi = std::max(s.hi, old.hi);
+      }
+    }
+  }
+  first_read_ = static_cast<uint32_t>(first + 1);
+  next_read_ = static_cast<uint32_t>(first + n + 1);
 }
 
 void DbfFile::written(size_t off) {
@@ -426,10 +467,11 @@ void DbfFile::follow(uint32_t recno) {
   if (map_reads_) return;
   const size_t off = header_len_ + static_cast<size_t>(recno - 1) * record_len_;
   const uint32_t group = (recno - 1) / group_records_;
+  const uint32_t at = recno - 1 - group * group_records_;
   const uint32_t slot = group & (kCacheSlots - 1);
-  if (slot_group_[slot] != group) return;
-  std::memcpy(cache_.get() + static_cast<size_t>(slot) * group_bytes_ +
-                  static_cast<size_t>(recno - 1 - group * group_records_) * record_len_,
+  const Slot& s = slots_[slot];
+  if (s.group != group || at < s.lo || at >= s.hi) return;
+  std::memcpy(cache_.get() + static_cast<size_t>(slot) * group_bytes_ + static_cast<size_t>(at) * record_len_,
               data_ + off, record_len_);
 }
 
@@ -471,7 +513,23 @@ void DbfFile::mark_changed() {
   if (changed_) return;
   changed_ = true;
   today_ymd(data_ + 1);
+  std::memset(data_ + kStampAt, 0, kStampSize);  // a crash from here on leaves no count behind
   write_count();
+}
+
+void DbfFile::store_deleted_count() {
+  if (read_only_ || !changed_ || deleted_ < 0) return;
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  char stamp[kStampSize];
+  put_u32(stamp, static_cast<uint32_t>(deleted_));
+  put_u32(stamp + 4, static_cast<uint32_t>(now.tv_sec));
+  put_u32(stamp + 8, static_cast<uint32_t>(now.tv_nsec));
+  if (::pwrite(fd_, stamp, sizeof stamp, kStampAt) != static_cast<ssize_t>(sizeof stamp)) return;
+  // The file's modification time becomes the one stored, from the system's own clock; any
+  // later write, here or elsewhere, moves it on.
+  const timespec times[2] = {{0, UTIME_OMIT}, now};
+  ::futimens(fd_, times);
 }
 
 void DbfFile::write_count() { put_u32(data_ + 4, count_); }
@@ -584,16 +642,21 @@ void DbfFile::put_raw_record(uint32_t recno, std::string_view bytes) {
   if (recno == 0 || recno > count_) return;
   mark_changed();
   char* out = record_ptr(recno);
+  const char before = out[0];
   const size_t n = std::min<size_t>(record_len_, bytes.size());
   std::memmove(out, bytes.data(), n);
   std::memset(out + n, ' ', record_len_ - n);
+  note_flag(before, out[0]);
   written_record(recno);
 }
 
 void DbfFile::set_deleted(uint32_t recno, bool deleted) {
   if (recno == 0 || recno > count_) return;
   mark_changed();
-  record_ptr(recno)[0] = deleted ? '*' : ' ';
+  char& flag = record_ptr(recno)[0];
+  const char before = flag;
+  flag = deleted ? '*' : ' ';
+  note_flag(before, flag);
   written_record(recno);
 }
 
@@ -613,6 +676,7 @@ uint32_t DbfFile::append_blank() {
 void DbfFile::zap() {
   mark_changed();
   count_ = 0;
+  deleted_ = 0;
   write_count();
   set_length(header_len_ + 1);
   data_[header_len_] = kFileEnd;
@@ -635,6 +699,7 @@ void DbfFile::pack(const std::function<void(uint32_t, uint32_t)>& moved) {
     if (moved) moved(r, kept);
   }
   count_ = kept;
+  deleted_ = 0;
   write_count();
   commit();
 }
@@ -663,11 +728,12 @@ void DbfFile::close() {
   data_ = nullptr;
   mapped_ = 0;
   count_ = 0;  // a closed table reads as empty; writes are refused
+  store_deleted_count();
   ::close(fd_);
   fd_ = -1;
   memo_.close();
   cache_.reset();
-  slot_group_.clear();
+  slots_.clear();
   map_reads_ = true;
 }
 

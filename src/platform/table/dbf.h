@@ -98,10 +98,12 @@ class DbfFile {
       return std::string_view(data_ + header_len_ + static_cast<size_t>(recno - 1) * record_len_,
                               record_len_);
     const uint32_t group = (recno - 1) / group_records_;
+    const uint32_t at = recno - 1 - group * group_records_;
     const uint32_t slot = group & (kCacheSlots - 1);
-    if (slot_group_[slot] != group) load_group(slot, group);
+    const Slot& s = slots_[slot];
+    if (s.group != group || at < s.lo || at >= s.hi) load(recno);
     return std::string_view(cache_.get() + static_cast<size_t>(slot) * group_bytes_ +
-                                static_cast<size_t>(recno - 1 - group * group_records_) * record_len_,
+                                static_cast<size_t>(at) * record_len_,
                             record_len_);
   }
   // The field's stored bytes (width bytes): the fast path for extracting keys.
@@ -124,7 +126,14 @@ class DbfFile {
   // record_length()), unchecked: for copies between tables of the same layout.
   void put_raw_record(uint32_t recno, std::string_view bytes);
 
-  bool deleted(uint32_t recno) { return raw_record(recno)[0] == '*'; }
+  // Without a deleted record in the table (deleted_count() 0) no flag needs reading.
+  bool deleted(uint32_t recno) { return deleted_ != 0 && raw_record(recno)[0] == '*'; }
+  // How many records are deleted, when that is known exactly; -1 when it is not.  It is known
+  // for a table created, packed or zapped here and kept through every change while it is
+  // open; closing a changed table stores it in the header with the file's modification time,
+  // and an open that finds both unchanged knows it again (FORMAT.md, "Deleted-record count").
+  // A file changed elsewhere, or cut short by a crash, opens with -1.
+  int64_t deleted_count() const { return deleted_; }
   void set_deleted(uint32_t recno, bool deleted);
 
   uint32_t append_blank();  // a blank record at the end; returns its record number
@@ -149,10 +158,14 @@ class DbfFile {
   static constexpr unsigned kPageShift = 16;
  public:
   // The record cache of a table read with pread: kCacheSlots blocks (a power of two), each of
-  // the whole records that fit in kCacheBlock bytes (at least one).
+  // the whole records that fit in kCacheBlock bytes (at least one), block n in slot n mod
+  // kCacheSlots; a slot holds a run of its block's records.  A read that does not continue
+  // the last one reads kRunBytes of records from the one asked for (towards the start when it
+  // goes backwards); one that continues it reads ahead, up to kReadAhead blocks, doubling.
   static constexpr uint32_t kCacheSlots = 256;
   static constexpr size_t kCacheBlock = 4096;
-  static constexpr uint32_t kReadAhead = 16;  // blocks read at once in a pass in record order
+  static constexpr size_t kRunBytes = 2048;
+  static constexpr uint32_t kReadAhead = 16;
 
  private:
 
@@ -165,12 +178,16 @@ class DbfFile {
   void written(size_t off);          // a write into the mapping at `off` (release accounting)
   void written_record(uint32_t recno);  // a write to that record: accounting and follow()
   void follow(uint32_t recno);          // the cached copy of the record (if any) follows the file
-  void load_group(uint32_t slot, uint32_t group);
+  void load(uint32_t recno);         // reads the records around recno into the cache
   void update_read_mode();           // after the mapping's size or the limit changed
   void drop_cache();
   void mark_changed();
   void check_writable() const;
   void write_count();
+  void store_deleted_count();  // at close: the count and the modification time, in the header
+  void note_flag(char before, char after) {
+    if (deleted_ >= 0 && before != after) deleted_ += after == '*' ? 1 : before == '*' ? -1 : 0;
+  }
   char* record_ptr(uint32_t recno) {
     return data_ + header_len_ + static_cast<size_t>(recno - 1) * record_len_;
   }
@@ -185,6 +202,7 @@ class DbfFile {
   uint32_t header_len_ = 0;
   uint32_t record_len_ = 0;
   uint32_t count_ = 0;
+  int64_t deleted_ = -1;    // deleted records; -1: not known
   size_t last_page_ = ~size_t{0};
   uint32_t touched_ = 0;
   size_t resident_limit_ = kDefaultResidentLimit;
@@ -192,9 +210,15 @@ class DbfFile {
   uint32_t group_records_ = 1;            // records in a cache block
   size_t group_bytes_ = 0;                // group_records_ * record_len_
   std::unique_ptr<char[]> cache_;         // kCacheSlots blocks, allocated on first use
-  std::vector<uint32_t> slot_group_;      // the block each slot holds; kNoGroup when none
   static constexpr uint32_t kNoGroup = UINT32_MAX;
-  uint32_t last_group_ = kNoGroup - 1;    // the last block read
+  struct Slot {
+    uint32_t group = kNoGroup;  // the block held; kNoGroup when none
+    uint32_t lo = 0, hi = 0;    // its records held: [lo, hi), counted from the block's first
+  };
+  std::vector<Slot> slots_;               // kCacheSlots while reads use the cache
+  uint32_t first_read_ = 0;               // the first record of the last read (1-based)
+  uint32_t next_read_ = 0;                // the record after its last
+  uint32_t ahead_ = 0;                    // blocks read ahead by the last read in a pass
   std::string blank_;       // the phantom record
   std::vector<FieldDef> fields_;
   std::vector<std::string> warnings_;

@@ -376,6 +376,65 @@ TEST_F(DbfTest, DeleteRecallPackAndZap) {
   EXPECT_EQ(DbfFile::open(dir_, "LINES")->record_count(), 1u);
 }
 
+// The count of deleted records: kept through every change, stored at close, known again at
+// the next open only while the file is as that close left it.
+TEST_F(DbfTest, TheDeletedCountIsExactOrUnknown) {
+  auto t = make("LINES", 6);
+  EXPECT_EQ(t->deleted_count(), 0);
+  t->set_deleted(2, true);
+  t->set_deleted(2, true);
+  t->set_deleted(4, true);
+  t->set_deleted(5, true);
+  t->set_deleted(5, false);
+  EXPECT_EQ(t->deleted_count(), 2);
+  t->put_raw_record(6, t->raw_record(2));  // a copy carries the flag
+  t->put_raw_record(4, "");                // a blank record does not
+  EXPECT_EQ(t->deleted_count(), 2);
+  EXPECT_TRUE(t->deleted(6));
+  t->close();
+
+  t = DbfFile::open(dir_, "LINES");
+  EXPECT_EQ(t->deleted_count(), 2);
+  EXPECT_TRUE(t->deleted(2));
+  EXPECT_FALSE(t->deleted(4));
+  t->pack();
+  EXPECT_EQ(t->deleted_count(), 0);
+  EXPECT_EQ(t->record_count(), 4u);
+  t->close();
+  EXPECT_EQ(DbfFile::open(dir_, "LINES")->deleted_count(), 0);  // an open without changes keeps it
+
+  // Changed by another program (which marks a record deleted): not known, each flag is read.
+  {
+    std::string f = slurp(dir_ / "LINES.DBF");
+    f[32 * 8 + 1] = '*';
+    spit(dir_ / "LINES.DBF", f);
+  }
+  t = DbfFile::open(dir_, "LINES");
+  EXPECT_EQ(t->deleted_count(), -1);
+  EXPECT_TRUE(t->deleted(1));
+  t->set_deleted(2, true);
+  EXPECT_EQ(t->deleted_count(), -1);
+  t->zap();
+  EXPECT_EQ(t->deleted_count(), 0);
+  t->append_blank();
+  t->close();
+  EXPECT_EQ(DbfFile::open(dir_, "LINES")->deleted_count(), 0);
+
+  // A program that ends without closing a changed table leaves no count behind.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto c = DbfFile::open(dir_, "LINES");
+    c->set_deleted(1, true);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  t = DbfFile::open(dir_, "LINES");
+  EXPECT_EQ(t->deleted_count(), -1);
+  EXPECT_TRUE(t->deleted(1));
+}
+
 TEST_F(DbfTest, MemosGoToNewBlocksAndSpanBlocks) {
   auto t = make("LINES", 2);
   const std::string long_text(1500, 'x');
