@@ -46,8 +46,9 @@ fuzz:
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
 	@for f in $(BUILD)-fuzz/fuzz/fuzz_*; do \
-	  mkdir -p fuzz-corpus/$$(basename $$f); \
-	  "$$f" -max_total_time=$(FUZZ_SECS) -print_final_stats=1 fuzz-corpus/$$(basename $$f) || exit 1; \
+	  c=fuzz-corpus/$$(basename $$f); mkdir -p $$c; \
+	  if [ -z "$$(ls -A $$c)" ]; then "$$f" --seed $$c || exit 1; echo "$$c: seeded with $$(ls $$c | wc -l) inputs"; fi; \
+	  "$$f" -max_total_time=$(FUZZ_SECS) -print_final_stats=1 $$c || exit 1; \
 	done
 
 clean:

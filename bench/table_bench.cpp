@@ -4,7 +4,17 @@
 //
 //   bench_table [records ...]      default: 200000 1000000
 //
-// Prints one line per figure: "name value unit".
+// Prints one line per figure: "name value unit".  The working phase (open with the four
+// indexes, seeks, a full scan in index order, the 50-line save) runs twice: with the engine's
+// defaults (a table this large is read through its record cache) and, prefixed "mapped.", with
+// the whole table read through its mapping, for comparison.
+//
+// Memory: peak_rss_mib is the process's VmHWM over the working phase (reset through
+// /proc/self/clear_refs at its start): all that is resident in the process -- heap, stacks,
+// program and libraries, and the table and memo pages mapped into it.  Not counted: the
+// kernel's page cache that pread reads from (shared, reclaimable, not the process's), as for
+// SQLite's reads.  peak_anon_mib and peak_file_mib are the largest RssAnon (heap) and RssFile
+// (mapped files and the program) seen after each step.
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -320,15 +330,18 @@ void work(const std::filesystem::path& dir, const std::vector<std::string>& keys
           const std::vector<std::string>& keys2, Line extra, size_t limit, const std::string& tag,
           double floor_seek_us, double sqlite_seek_us) {
   reset_peak();
-  long anon_peak = 0;
-  auto sample = [&] { anon_peak = std::max(anon_peak, status_kib("RssAnon:")); };
+  long anon_peak = 0, file_peak = 0;
+  auto sample = [&] {
+    anon_peak = std::max(anon_peak, status_kib("RssAnon:"));
+    file_peak = std::max(file_peak, status_kib("RssFile:"));
+  };
   table::Workspace ws(dir);
   auto t = Clock::now();
   table::WorkArea& a = ws.use(37, "desglose");
   for (int k = 0; k < 4; ++k) a.attach_index(kIndexFiles[k], kKeys[k]);
   figure(tag + "open4_ms", seconds_since(t) * 1e3, "ms");
   if (limit != a.table().resident_limit()) a.table().set_resident_limit(limit);
-  figure(tag + "resident_limit_mib", static_cast<double>(limit) / (1 << 20), "MiB");
+  if (limit < (size_t{1} << 40)) figure(tag + "resident_limit_mib", static_cast<double>(limit) / (1 << 20), "MiB");
   sample();
 
   a.set_order(1);
@@ -399,6 +412,7 @@ void work(const std::filesystem::path& dir, const std::vector<std::string>& keys
 
   figure(tag + "peak_rss_mib", static_cast<double>(status_kib("VmHWM:")) / 1024, "MiB");
   figure(tag + "peak_anon_mib", static_cast<double>(anon_peak) / 1024, "MiB");
+  figure(tag + "peak_file_mib", static_cast<double>(file_peak) / 1024, "MiB");
   const std::string problem = a.check_indexes();
   if (!problem.empty()) std::fprintf(stderr, "engine: %s\n", problem.c_str());
   ws.close_all();

@@ -13,22 +13,29 @@
 //
 // Reading, and how much of the file stays in this process's memory: a table file of at most
 // resident_limit() bytes (kDefaultResidentLimit unless changed) is read through the mapping too
-// (pointer arithmetic, nothing copied).  A larger one is read with pread, a block of records at
-// a time, into a record cache of its own (kCacheSlots blocks of about kCacheBlock bytes,
-// direct-mapped, allocated on first use); writes keep a cached block equal to the file.  The
-// pages that writes touch in the mapping of a large file are handed back to the page cache
-// (madvise MADV_DONTNEED; changes kept) whenever the 64 KiB regions written since the last
-// release exceed the limit.  So a large table holds at most about the limit plus the cache in
-// this process, whatever is read.  Measured on 1,000,000 records of 105 bytes: a random record
-// read costs 0.05 us through the mapping (the whole 105 MB file then stays resident after a
-// scan) and about 0.5 us through the record cache.
+// (pointer arithmetic, nothing copied).  A larger one is read with pread into a record cache of
+// its own (kCacheSlots blocks of the records in kCacheBlock bytes, direct-mapped, allocated on
+// first use): a read that does not continue the last one fetches a run of kRunBytes from the
+// record asked for; one that continues it reads ahead, doubling up to kReadAhead blocks.
+// Writes keep the cached records equal to the file.  The pages that writes touch in the
+// mapping of a large file are handed back to the page cache (madvise MADV_DONTNEED; changes
+// kept) whenever the 64 KiB regions written since the last release exceed the limit.  So a
+// large table holds about the limit plus the cache (1 MiB) in this process, whatever is read;
+// its data stays in the kernel's page cache, shared and reclaimable.  Measured on 1,000,000
+// records of 105 bytes: a random record read costs about 1.5 us through the cache (one system
+// call), 0.05 us through a mapping once resident (but then a full scan leaves the whole 105 MB
+// resident in the process).
+//
+// Deleted records: while deleted_count() is 0 no deletion flag is read (a seek or a skip with
+// deleted records hidden then reads no record at all).
 
 // Record numbers are 1-based.  Record 0 and record_count() + 1 and beyond are the phantom
 // record: every field blank, not deleted; writes to it are ignored, as by the old run time.
 //
-// A view returned by raw_record/raw_field stays valid until the next read of a record in another
-// block or the next call that changes the size of the file (append_blank, zap, pack, commit,
-// close, set_resident_limit); writes to the record show in it.  Copy what must outlive that.
+// A view returned by raw_record/raw_field stays valid until the next read of another record of
+// this table (get, deleted, raw_record, raw_field) or the next call that changes the size of
+// the file (append_blank, zap, pack, commit, close, set_resident_limit); writes to the record
+// show in it.  Copy what must outlive that.
 
 #include <sys/types.h>
 

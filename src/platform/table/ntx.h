@@ -7,7 +7,9 @@
 // a (key, record number) pair names one entry.
 //
 // Storage: pages are read with pread into a small cache of its own (up to kCachePages pages,
-// allocated as used), so the memory used does not grow with the file.  Every change (insert, remove) writes the
+// allocated as used, recycled by the clock rule: the interior pages of a few million entries
+// stay in it, so a seek reads at most its leaf), so the memory used does not grow with the
+// file.  Every change (insert, remove) writes the
 // pages it changed, and the header when the root or the free-page list moved, before it
 // returns: the file is consistent after every completed change.
 //
