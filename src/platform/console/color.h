@@ -13,7 +13,7 @@
 // background blink (bright).  "W" alone is "W/N"; "/B" is "N/B".
 //
 // How a spec applies (as the old run time did): the empty spec (or only blanks) selects the
-// default colours "W/N,N/W,N/N,N/N,N/W"; otherwise every pair the spec gives replaces that
+// default colours "W/N,N/W,N/N,N/N,N/W"; otherwise every pair the colour spec gives replaces that
 // slot and every slot it leaves empty ("W/B,,,,R/W") or omits keeps its current colour.  So
 // "G/N,N/G" applied over the default gives standard G/N, enhanced N/G, border N/N,
 // background N/N and unselected N/W.  A pair that cannot be read (unknown letters) also

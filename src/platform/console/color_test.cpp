@@ -55,7 +55,7 @@ TEST(ColorSpec, GivenSlotsReplaceMissingOnesKeepTheCurrent) {
   EXPECT_EQ(u.standard(), 0x0F);
   EXPECT_EQ(u.enhanced(), 0x20);
 
-  // Unreadable pairs and extra slots leave the spec as it was; nothing throws.
+  // Unreadable pairs and extra slots leave the colour spec as it was; nothing throws.
   EXPECT_EQ(ColorSpec::parse("zz,??", s), s);
   EXPECT_EQ(ColorSpec::parse("W/B,W/R,,,R/W,G/N,N/G", s), s);
   EXPECT_EQ(ColorSpec::parse(",,,,,,,", s), s);
