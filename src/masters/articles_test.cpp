@@ -184,7 +184,7 @@ TEST_F(ArticleScreenTest, DeletingAnArticleWithMovementsWarnsAndDeletes) {
   type("s");
   keys({key::kF10});
   ACT_ARTI(s_);
-  const int question = static_cast<int>(term_.shots.size()) - 2;
+  const int question = static_cast<int>(term_.shots().size()) - 2;
   std::string box;
   for (int r = 0; r < console::kRows; ++r) box += seen(question, r, 0, 80) + "\n";
   const size_t warning = box.find("El artículo tiene movimientos.");

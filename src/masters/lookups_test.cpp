@@ -115,10 +115,10 @@ TEST_F(LookupTest, AccountChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    term_.shots.clear();
+    term_.shots().clear();
     if (!c.box.empty()) term_.key(key::kEsc);  // closes the box
     EXPECT_EQ(VENTIDAD(s_, c.code, c.options), c.accepted);
-    EXPECT_EQ(term_.shots.size(), c.box.empty() ? 0u : 1u);
+    EXPECT_EQ(term_.shots().size(), c.box.empty() ? 0u : 1u);
     for (size_t i = 0; i < c.box.size(); ++i)
       EXPECT_EQ(box_line(static_cast<int>(i)), c.box[i]);
     EXPECT_EQ(s_.tables().selected(), kScreenArea);
@@ -164,7 +164,7 @@ TEST_F(LookupTest, ArticleChecks) {
   EXPECT_TRUE(VARTIC(s_, "NADA", false, 1));
   EXPECT_TRUE(VARTIC(s_, "TUE-10", true, 1));
   EXPECT_TRUE(VARTIC(s_, "TORNILLO", true, 2));
-  EXPECT_EQ(term_.shots.size(), 0u);
+  EXPECT_EQ(term_.shots().size(), 0u);
   term_.key(key::kEsc);
   EXPECT_FALSE(VARTIC(s_, "TUE-99", true, 1));
   EXPECT_EQ(box_line(0), "Código de artículo no válido.");

@@ -33,10 +33,7 @@ namespace masters::testing {
 
 class ScreenBackend : public console::HeadlessBackend {
  public:
-  void present(const console::Screen& screen) override {
-    HeadlessBackend::present(screen);
-    shots.push_back(screen);
-  }
+  ScreenBackend() { keep_shots(); }
   int read_key(std::optional<std::chrono::milliseconds> timeout) override {
     if (timeout && timeout->count() == 0 && late_key != 0 && ++polls == late_after) {
       const int k = late_key;
@@ -51,7 +48,6 @@ class ScreenBackend : public console::HeadlessBackend {
     late_after = after;
     polls = 0;
   }
-  std::vector<console::Screen> shots;
   int late_key = 0;
   int late_after = 0;
   int polls = 0;
@@ -115,33 +111,15 @@ class MastersTest : public ::testing::Test {
   bool deleted(int n, uint32_t rec) { return area(n).table().deleted(rec); }
 
   // The screen at the n-th wait for a key (-1 the last).
-  const console::Screen& shot(int n) const {
-    const auto& shots = term_.shots;
-    if (shots.empty()) throw std::logic_error("no key was awaited");
-    const size_t i = n < 0 ? shots.size() - static_cast<size_t>(-n) : static_cast<size_t>(n);
-    return shots.at(i);
-  }
+  const console::Screen& shot(int n) const { return term_.shot(n); }
   std::string seen(int n, int row, int col, int len) const {
     return base::cp850_glyphs_to_utf8(shot(n).text_at(row, col, len));
   }
   // True when some wait for a key showed `utf8` on `row`.
-  bool ever_seen(int row, std::string_view utf8) const {
-    for (const console::Screen& sc : term_.shots)
-      if (base::cp850_glyphs_to_utf8(sc.row_text(row)).find(utf8) != std::string::npos) return true;
-    return false;
-  }
+  bool ever_seen(int row, std::string_view utf8) const { return term_.ever_seen(row, utf8); }
   // How many waits for a key showed `utf8` on `row`.
-  int times_seen(int row, std::string_view utf8) const {
-    int n = 0;
-    for (const console::Screen& sc : term_.shots)
-      if (base::cp850_glyphs_to_utf8(sc.row_text(row)).find(utf8) != std::string::npos) ++n;
-    return n;
-  }
-  bool ever_seen_anywhere(std::string_view utf8) const {
-    for (int r = 0; r < console::kRows; ++r)
-      if (ever_seen(r, utf8)) return true;
-    return false;
-  }
+  int times_seen(int row, std::string_view utf8) const { return term_.times_seen(row, utf8); }
+  bool ever_seen_anywhere(std::string_view utf8) const { return term_.ever_seen(-1, utf8); }
   static console::Attr pair(std::string_view text) { return *console::parse_color_pair(text); }
 
   // Types keys: ints as key codes, texts as UTF-8 characters.

@@ -43,13 +43,8 @@ inline std::filesystem::path golden(std::string_view name) {
 }
 
 // The headless back end, keeping every screen shown at a key wait.
-class RecordingBackend : public console::HeadlessBackend {
- public:
-  void present(const console::Screen& screen) override {
-    HeadlessBackend::present(screen);
-    shots.push_back(screen);
-  }
-  std::vector<console::Screen> shots;
+struct RecordingBackend : console::HeadlessBackend {
+  RecordingBackend() { keep_shots(); }
 };
 
 struct Harness {
@@ -71,10 +66,7 @@ class PrintTest : public ::testing::Test {
   RecordingBackend& term() { return h_.term; }
   // Some screen shown at a key wait held the text (UTF-8) on that row.
   bool ever_seen(int row, std::string_view utf8) const {
-    for (const console::Screen& sc : h_.term.shots)
-      if (base::cp850_glyphs_to_utf8(sc.row_text(row)).find(utf8) != std::string::npos)
-        return true;
-    return false;
+    return h_.term.ever_seen(row, utf8);
   }
   const std::filesystem::path& dir() const { return h_.dir.path(); }
   std::filesystem::path file(std::string_view name) const { return dir() / std::string(name); }

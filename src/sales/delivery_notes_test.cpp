@@ -59,7 +59,7 @@ TEST_F(DeliveryNotes, WithNoNotesTheScreenIsBlankEnterDoesNothingAndTheFirstNumb
   term().text("S");
   term().keys({key::kF10});
   run("2");
-  const console::Screen& first = term().shots.at(0);
+  const console::Screen& first = term().shots().at(0);
   EXPECT_EQ(first.text_at(4, 13, 7), "       ");
   EXPECT_EQ(first.text_at(3, 11, 1), " ");
   EXPECT_EQ(base::cp850_glyphs_to_utf8(first.text_at(2, 29, 21)), "ALBARANES DE CLIENTES");
@@ -145,7 +145,7 @@ TEST_F(DeliveryNotes, HeaderRefusalsShowTheirMessages) {
        {"El código de entidad no existe.", "Pulse <F1> para ver la lista."}},
   };
   for (const Case& c : cases) {
-    term().shots.clear();
+    term().shots().clear();
     term().key(key::kSpace);
     DocumentWork d = doc("2", "A", 3, date(1997, 3, 1), "4300001");
     EXPECT_FALSE(c.check(d)) << c.what;
@@ -353,7 +353,7 @@ TEST_F(DeliveryNotes, ATextLineIsSavedWithoutAnArticleAndShown) {
   d.go_to(recs[0]);
   EXPECT_EQ(base::rtrim(d.get("DESCRI").text()), "PORTES PAGADOS");
   EXPECT_EQ(d.get("CANTIDAD").number(), 0);
-  const console::Screen& last = term().shots.back();
+  const console::Screen& last = term().shots().back();
   EXPECT_EQ(last.text_at(11, 2, 7), "*PORTES");
   EXPECT_EQ(last.text_at(11, 18, 14), "PORTES PAGADOS");
   expect_figures_agree();
@@ -368,7 +368,7 @@ TEST_F(DeliveryNotes, AnUnknownArticleIsRefusedAndADescriptionNeedsAReference) {
   term().keys({key::kF10});
   run("2");
   EXPECT_TRUE(ever_shown("El artículo no existe."));
-  term().shots.clear();
+  term().shots().clear();
   new_note_header("4300001");
   term().keys({key::kF6, key::kEnter});
   term().text("SOLO TEXTO");

@@ -192,14 +192,14 @@ class LinesOnScreen : public testing::SalesTest {
   const console::Screen& shot_with(std::string_view marker, std::string_view absent) {
     const std::string want = base::utf8_to_cp850(marker);
     const std::string not_there = base::utf8_to_cp850(absent);
-    for (auto it = term().shots.rbegin(); it != term().shots.rend(); ++it) {
+    for (auto it = term().shots().rbegin(); it != term().shots().rend(); ++it) {
       bool hidden = true;
       for (int r = 0; r < console::kRows; ++r)
         hidden = hidden && it->row_text(r).find(not_there) == std::string::npos;
       if (hidden && it->row_text(0).find(want) != std::string::npos) return *it;
     }
     ADD_FAILURE() << "never shown: " << marker;
-    return term().shots.back();
+    return term().shots().back();
   }
 };
 
@@ -310,7 +310,7 @@ TEST_F(LinesOnScreen, MovingThroughMoreLinesThanTheWindowHolds) {
       {{key::kPgDn, key::kPgUp}, "L1", 11},
   };
   for (const Case& c : cases) {
-    term().shots.clear();
+    term().shots().clear();
     term().keys({key::kEnter, key::kF6});
     for (int k : c.keys) term().key(k);
     term().keys({key::kEsc, 'S', key::kF10});

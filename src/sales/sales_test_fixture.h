@@ -69,14 +69,14 @@ class SalesTest : public ::testing::Test {
   // The text of (row, col, len) at any wait for a key so far: true when one showed `utf8`.
   bool ever_shown(int r, int c, std::string_view utf8) {
     const std::string want = base::utf8_to_cp850(utf8);
-    for (const console::Screen& shot : term_.shots)
+    for (const console::Screen& shot : term_.shots())
       if (shot.text_at(r, c, static_cast<int>(want.size())) == want) return true;
     return false;
   }
   // Some row of some wait for a key held `utf8`.
   bool ever_shown(std::string_view utf8) {
     const std::string want = base::utf8_to_cp850(utf8);
-    for (const console::Screen& shot : term_.shots)
+    for (const console::Screen& shot : term_.shots())
       for (int r = 0; r < console::kRows; ++r)
         if (shot.row_text(r).find(want) != std::string::npos) return true;
     return false;

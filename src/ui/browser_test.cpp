@@ -72,7 +72,7 @@ TEST_F(BrowserTest, WindowLayoutAndColours) {
   };
   for (const Case c : {Case{true, "G/N", "N/G"}, Case{false, "W/N", "N/W"}}) {
     SCOPED_TRACE(c.colour);
-    term_.shots.clear();
+    term_.shots().clear();
     s_.g.S_COLOR = c.colour;
     accounts(numbered(3));
     term_.keys({key::kEsc});
@@ -110,7 +110,7 @@ TEST_F(BrowserTest, EmptySecondColumnGivesWidth50AndNoSecondSearchText) {
   a.go_to(5);
   term_.keys({key::kF7, key::kEnter, key::kEsc});
   ASSERT_TRUE(ACT_BROW(s_, INDICE, "cuenta", "''", " CUENTAS ", 1, 0).shown);
-  ASSERT_EQ(term_.shots.size(), 3u);  // the browse, the search text, the browse again
+  ASSERT_EQ(term_.shots().size(), 3u);  // the browse, the search text, the browse again
   EXPECT_EQ(seen(0, 1, 15, 1), "╔");
   EXPECT_EQ(seen(0, 1, 64, 1), "╗");
   EXPECT_EQ(seen(0, 5, 15, 50), "║ C05     " + std::string(39, ' ') + "║");
@@ -178,7 +178,7 @@ TEST_F(BrowserTest, NavigationKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    term_.shots.clear();
+    term_.shots().clear();
     table::WorkArea& a = accounts(numbered(25));
     if (c.start == 0) a.go_to(26);
     else a.go_to(c.start);
@@ -207,7 +207,7 @@ TEST_F(BrowserTest, ScrollingDrawsTheNewLines) {
 TEST_F(BrowserTest, EndWithFewerThanSixRecordsShowsTheFirstPage) {
   for (int n : {1, 5, 6}) {
     SCOPED_TRACE(n);
-    term_.shots.clear();
+    term_.shots().clear();
     accounts(numbered(n));
     term_.keys({key::kEnd, key::kEnter});
     browse_accounts();

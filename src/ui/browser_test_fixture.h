@@ -25,13 +25,8 @@
 namespace ui::testing {
 
 // The headless back end that keeps a copy of the screen of every wait for a key.
-class RecordingBackend : public console::HeadlessBackend {
- public:
-  void present(const console::Screen& screen) override {
-    HeadlessBackend::present(screen);
-    shots.push_back(screen);
-  }
-  std::vector<console::Screen> shots;
+struct RecordingBackend : console::HeadlessBackend {
+  RecordingBackend() { keep_shots(); }
 };
 
 struct IndexSpec {
@@ -72,12 +67,7 @@ class BrowseTest : public ::testing::Test {
   }
 
   // The screen at the n-th wait for a key (0 = the first; -1 = the last).
-  const console::Screen& shot(int n) const {
-    const auto& shots = term_.shots;
-    if (shots.empty()) throw std::logic_error("no key was awaited");
-    const size_t i = n < 0 ? shots.size() - static_cast<size_t>(-n) : static_cast<size_t>(n);
-    return shots.at(i);
-  }
+  const console::Screen& shot(int n) const { return term_.shot(n); }
   // UTF-8 glyphs of `len` cells at the n-th wait.
   std::string seen(int n, int row, int col, int len) const {
     return base::cp850_glyphs_to_utf8(shot(n).text_at(row, col, len));

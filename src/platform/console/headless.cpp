@@ -44,6 +44,26 @@ int HeadlessBackend::read_key(std::optional<std::chrono::milliseconds> timeout) 
 void HeadlessBackend::present(const Screen& screen) {
   presented_ = screen;
   ++presents_;
+  if (keep_shots_) shots_.push_back(screen);
+}
+
+const Screen& HeadlessBackend::shot(int n) const {
+  if (shots_.empty()) throw std::logic_error("no key was awaited");
+  const std::size_t i =
+      n < 0 ? shots_.size() - static_cast<std::size_t>(-n) : static_cast<std::size_t>(n);
+  return shots_.at(i);
+}
+
+int HeadlessBackend::times_seen(int row, std::string_view utf8) const {
+  int n = 0;
+  for (const Screen& sc : shots_) {
+    bool found = false;
+    for (int r = row < 0 ? 0 : row; r <= (row < 0 ? kRows - 1 : row) && !found; ++r) {
+      found = base::cp850_glyphs_to_utf8(sc.row_text(r)).find(utf8) != std::string::npos;
+    }
+    if (found) ++n;
+  }
+  return n;
 }
 
 std::string HeadlessBackend::text_at(int row, int col, int len) const {

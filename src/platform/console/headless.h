@@ -62,6 +62,18 @@ class HeadlessBackend : public Backend {
   Cell cell_at(int row, int col) const;
   // The screen as it was at the last present().
   const Screen& presented() const { return presented_; }
+  // --- the screens of every wait (kept only when asked) ---------------------------------
+  // Keeps a copy of every presented screen, in order: what the user saw at each wait for
+  // a key, for tests that look back past the last one.
+  void keep_shots(bool keep = true) { keep_shots_ = keep; }
+  std::vector<Screen>& shots() { return shots_; }
+  const std::vector<Screen>& shots() const { return shots_; }
+  // The n-th kept screen (0 the first; -1 the last).  A std::logic_error when none is kept,
+  // std::out_of_range past the ends.
+  const Screen& shot(int n) const;
+  // How many kept screens show `utf8` on `row` (row -1: anywhere on the screen).
+  int times_seen(int row, std::string_view utf8) const;
+  bool ever_seen(int row, std::string_view utf8) const { return times_seen(row, utf8) > 0; }
   int presents() const { return presents_; }
   int suspends() const { return suspends_; }
 
@@ -73,6 +85,8 @@ class HeadlessBackend : public Backend {
   const Screen* screen_ = nullptr;
   Screen presented_;
   int presents_ = 0;
+  bool keep_shots_ = false;
+  std::vector<Screen> shots_;
   int suspends_ = 0;
 };
 
