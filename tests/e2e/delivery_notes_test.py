@@ -6,19 +6,15 @@ article is 6, received 10, issued 4.
 
   delivery_notes_test.py TAKU MKDATA
 
-Skips (77) without tmux or Perl XBase, and while the menu cannot reach the delivery-note
-screens yet.
+Skips (77) without tmux or Perl XBase.
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
-from taku_test import Check, exit_status, leave, start, wait_bar, wait_frame
-
-SKIP = 77
+from taku_test import (SKIP, Check, exit_status, in_new_datadir, leave, start, table_file,
+                       wait_bar, wait_frame)
 
 READ_ARTICLES = r"""
 use XBase;
@@ -30,17 +26,6 @@ for my $i (0 .. $t->last_record) {
              qw(REFEREN STOCKREAL ENTRADAS SALIDAS PENDENT PENDSAL)), "\n";
 }
 """
-
-
-class NotReachable(Exception):
-    pass
-
-
-def table_file(datadir, name):
-    for entry in os.listdir(datadir):
-        if entry.lower() == name.lower():
-            return os.path.join(datadir, entry)
-    return None
 
 
 def articles(datadir):
@@ -61,10 +46,7 @@ def open_notes(pane, option_downs, title):
     for _ in range(option_downs):
         pane.keys("Down")
     pane.keys("Enter")
-    screen = pane.wait_for(lambda s: any(title in r for r in s) or
-                           any("Error" in r or "ERROR" in r for r in s), "the note screen")
-    if not any(title in r for r in screen):
-        raise NotReachable("\n".join(screen))
+    pane.wait_for(lambda s: any(title in r for r in s), "the note screen")
     pane.wait_text(24, "<F10> Fin")
 
 
@@ -131,29 +113,19 @@ def main():
         print(__doc__)
         return 2
     taku, mkdata = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    if shutil.which("tmux") is None:
-        print("tmux is not installed: skipped")
-        return SKIP
     if subprocess.run(["perl", "-MXBase", "-e", "1"], capture_output=True).returncode != 0:
         print("Perl XBase (libdbd-xbase-perl) is not installed: skipped")
         return SKIP
-    tmp = tempfile.mkdtemp(prefix="taku-notes-e2e-")
-    try:
-        datadir = os.path.join(tmp, "empresa")
-        subprocess.run([mkdata, "--demo", datadir], check=True, capture_output=True)
+
+    def on_demo(datadir):
         # An article the demo documents never moved.
         untouched = [ref for ref, f in sorted(articles(datadir).items()) if not any(f)]
         if not untouched:
             print("the demo has no article without movements")
             return 1
-        try:
-            return run(taku, datadir, untouched[0])
-        except NotReachable as e:
-            print("the menu does not reach the delivery-note screens yet: skipped\n" + str(e))
-            return SKIP
-    finally:
-        os.chdir("/")
-        shutil.rmtree(tmp, ignore_errors=True)
+        return run(taku, datadir, untouched[0])
+
+    return in_new_datadir(mkdata, "demo", "taku-notes-e2e-", on_demo)
 
 
 if __name__ == "__main__":

@@ -6,12 +6,10 @@
 """
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
-from taku_test import Check, exit_status, leave, start, wait_bar, wait_frame
+from taku_test import (SKIP, Check, exit_status, in_new_datadir, leave, start, table_file,
+                       wait_bar, wait_frame)
 
 # (text typed, key after it or None when the full field moves on by itself, field, stored)
 ENTRY = [
@@ -37,13 +35,6 @@ ENTRY = [
     ("3", "Enter", "DTOPIE", 3),
     ("1.5", None, "DTOFAC", 1.5),  # the last field: the form ends by itself
 ]
-
-
-def table_file(datadir, name):
-    for entry in os.listdir(datadir):
-        if entry.lower() == name.lower():
-            return os.path.join(datadir, entry)
-    return None
 
 
 def add_customer(taku, datadir):
@@ -100,22 +91,13 @@ def main():
         print(__doc__)
         return 2
     taku, mkdata = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    if shutil.which("tmux") is None:
-        print("tmux is not installed: skipped")
-        return 77
     try:
         import dbfread  # noqa: F401
     except ImportError:
         print("python3-dbfread is not installed: skipped")
-        return 77
-    tmp = tempfile.mkdtemp(prefix="taku-masters-e2e-")
-    try:
-        datadir = os.path.join(tmp, "empresa")
-        subprocess.run([mkdata, "--empty", datadir], check=True, capture_output=True)
-        return add_customer(taku, datadir)
-    finally:
-        os.chdir("/")
-        shutil.rmtree(tmp, ignore_errors=True)
+        return SKIP
+    return in_new_datadir(mkdata, "empty", "taku-masters-e2e-",
+                          lambda datadir: add_customer(taku, datadir))
 
 
 if __name__ == "__main__":

@@ -55,6 +55,33 @@ def exit_status(status_file):
     raise AssertionError("the program did not end")
 
 
+SKIP = 77
+
+
+def table_file(datadir, name):
+    """The file `name` of the data directory, found without regard to letter case."""
+    for entry in os.listdir(datadir):
+        if entry.lower() == name.lower():
+            return os.path.join(datadir, entry)
+    return None
+
+
+def in_new_datadir(mkdata, kind, prefix, test):
+    """Runs test(datadir) on a data directory made by `mkdata --<kind>` in a temporary folder,
+    removed afterwards; returns its exit code.  Without tmux the test is skipped."""
+    if shutil.which("tmux") is None:
+        print("tmux is not installed: skipped")
+        return SKIP
+    tmp = tempfile.mkdtemp(prefix=prefix)
+    try:
+        datadir = os.path.join(tmp, "empresa")
+        subprocess.run([mkdata, "--" + kind, datadir], check=True, capture_output=True)
+        return test(datadir)
+    finally:
+        os.chdir("/")
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def cell(screen, row, col):
     line = screen[row]
     return line[col] if col < len(line) else " "
@@ -231,19 +258,9 @@ def main():
         print(__doc__)
         return 2
     taku, mkdata, what = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    if shutil.which("tmux") is None:
-        print("tmux is not installed: skipped")
-        return 77
-    tmp = tempfile.mkdtemp(prefix="taku-e2e-")
-    try:
-        datadir = os.path.join(tmp, "empresa")
-        subprocess.run([mkdata, "--empty", datadir], check=True, capture_output=True)
-        test = {"no-argument": no_argument, "first-start": first_start,
-                "second-taku": second_taku}[what]
-        return test(taku, datadir)
-    finally:
-        os.chdir("/")
-        shutil.rmtree(tmp, ignore_errors=True)
+    test = {"no-argument": no_argument, "first-start": first_start,
+            "second-taku": second_taku}[what]
+    return in_new_datadir(mkdata, "empty", "taku-e2e-", lambda datadir: test(taku, datadir))
 
 
 if __name__ == "__main__":
