@@ -61,7 +61,7 @@ bool ABR_TODO(ui::Session& s) {
 
 bool ZOLOPENZO(ui::Session& s, int area) {
   ui::RoutineFrame frame(s, "ZOLOPENZO");
-  s.tables().select(area);
+  s.tables().select_number(area);
   switch (area) {
     case kAreaArtic: return ABR_ARTIC(s);
     case kAreaClientes: return ABR_CLIE(s);
@@ -102,7 +102,7 @@ bool ABR_DTMP(ui::Session& s) {
 bool ABR_IMPR(ui::Session& s) {
   ui::RoutineFrame frame(s, "ABR_IMPR");
   table::Workspace& ws = s.tables();
-  ws.select(kAreaImpres);
+  ws.select_number(kAreaImpres);
   ws.use(kAreaImpres, "impres");
   ZOLINDEX(s, "IMPRES.NT1", "NUMERO");
   ws.use(kAreaImpres, "impres").attach_index("impres.nt1", "NUMERO");

@@ -48,7 +48,7 @@ class OpenTables : public ::testing::Test {
   // The routine that opens `def` in its area.
   bool open(const TableDef& def) {
     if (def.base == "formul") {
-      h.s.tables().select(kAreaFormul);
+      h.s.tables().select_number(kAreaFormul);
       return ABR_FORM(h.s);
     }
     if (def.base == "impres") return ABR_IMPR(h.s);
@@ -108,9 +108,9 @@ TEST_F(OpenTables, EachMissingIndexFileIsAnnounced) {
 }
 
 TEST_F(OpenTables, OpeningAnnouncesTheTable) {
-  h.s.tables().select(kAreaClientes);
+  h.s.tables().select_number(kAreaClientes);
   ABR_CLIE(h.s);  // makes the index files
-  h.s.tables().select(kAreaClientes);
+  h.s.tables().select_number(kAreaClientes);
   ABR_CLIE(h.s);
   EXPECT_EQ(message_line().substr(0, 21), "Abriendo CLIENTES.DBF");
   EXPECT_EQ(h.s.g.F_BASE, "CLIENTES");
@@ -246,7 +246,7 @@ TEST_F(OpenTables, TableHeldByAnotherProcessCannotBeOpened) {
 
 TEST_F(OpenTables, BlankEditBufferOfTheEntities) {
   ASSERT_TRUE(ABR_TODO(h.s));
-  h.s.tables().select(kAreaClientes);
+  h.s.tables().select_number(kAreaClientes);
   h.s.tables().current().go_top();
   ui::EditBuffer buffer;
   uint32_t numrec = 2;
@@ -260,7 +260,7 @@ TEST_F(OpenTables, BlankEditBufferOfTheEntities) {
   EXPECT_EQ(buffer.at("XDPAGO_1").number(), 0);
 
   // An area without a table leaves everything as it was.
-  h.s.tables().select(50);
+  h.s.tables().select_number(50);
   ui::EditBuffer untouched;
   numrec = 7;
   EXPECT_TRUE(ZOLBORRAV(h.s, untouched, numrec));
@@ -270,7 +270,7 @@ TEST_F(OpenTables, BlankEditBufferOfTheEntities) {
 
 TEST_F(OpenTables, LockHooksGrantAndAppendHooksAddTheCurrentRecord) {
   ASSERT_TRUE(ABR_TODO(h.s));
-  h.s.tables().select(kAreaClientes);
+  h.s.tables().select_number(kAreaClientes);
   table::WorkArea& area = h.s.tables().current();
   EXPECT_TRUE(RED_LOCK(h.s, true));
   EXPECT_TRUE(RED_COGE(h.s));

@@ -108,7 +108,7 @@ bool ACTUADBF(ui::Session& s, std::string_view name, const std::function<void()>
   const fs::path& dir = s.data_dir();
   const std::optional<fs::path> nue = find(s, base + ".nue");
   if (!nue) return true;
-  s.tables().select(kAreaUpgrade);
+  s.tables().select_number(kAreaUpgrade);
 
   const std::optional<fs::path> dbf = find(s, base + ".dbf");
   if (!dbf) {

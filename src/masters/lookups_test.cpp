@@ -29,7 +29,7 @@ class LookupTest : public ui::testing::BrowseTest {
     open_master("artic", {{"TOR-10", "Tornillo de diez"},
                           {"ARA-5", "Arandela de cinco"},
                           {"TUE-10", "Tuerca de diez"}});
-    s_.tables().select(kScreenArea);
+    s_.tables().select_number(kScreenArea);
   }
 
   // A master table with the catalogue's fields and index files, in its work area.

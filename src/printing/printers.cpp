@@ -147,7 +147,7 @@ bool CARGAIMPS(ui::Session& s) {
   try {
     data::ABR_IMPR(s);
   } catch (const base::Error&) {
-    ws.select(remembered);
+    ws.select_number(remembered);
     return false;
   }
   std::vector<Device> devices;
@@ -168,7 +168,7 @@ bool CARGAIMPS(ui::Session& s) {
     area.skip(1);
   }
   ws.close(data::kAreaImpres);
-  ws.select(remembered);
+  ws.select_number(remembered);
   print_state(s).devices = std::move(devices);
   return true;
 }

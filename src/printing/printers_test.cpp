@@ -88,7 +88,7 @@ TEST_F(PrintersTest, EmptyTableGivesTheScreenAlone) {
 TEST_F(PrintersTest, PrintersListedByNumber) {
   add_printer(7, "Laser oficina", 2, "2", 66, 132);
   add_printer(3, "Matricial", 1, "1", 60, 80);
-  s().tables().select(6);
+  s().tables().select_number(6);
   s().g.I_NLINEAS = 10;
   EXPECT_TRUE(CARGAIMPS(s()));
   EXPECT_EQ(labels(), (std::vector<std::string>{" 1. Pantalla", " 2. Matricial           ",
@@ -108,7 +108,7 @@ TEST_F(PrintersTest, TableThatCannotBeOpenedKeepsTheList) {
   ASSERT_TRUE(CARGAIMPS(s()));
   std::filesystem::remove(file("impres.dbf"));
   std::filesystem::remove(file("impres.nue"));
-  s().tables().select(6);
+  s().tables().select_number(6);
   EXPECT_FALSE(CARGAIMPS(s()));
   EXPECT_EQ(labels().size(), 2u);
   EXPECT_EQ(s().tables().selected(), 6);

@@ -90,7 +90,7 @@ class PrintTest : public ::testing::Test {
     a.put("LINEAS", lineas);
     a.commit();
     ws.close(data::kAreaImpres);
-    ws.select(selected);
+    ws.select_number(selected);
   }
 
   void settings(std::string_view text) { write_bytes(file(kSettingsFile), text); }

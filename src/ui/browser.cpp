@@ -302,7 +302,7 @@ BrowseOutcome browse(BrowseState& b) {
 }  // namespace
 
 SelectedAreaGuard::SelectedAreaGuard(Session& s) : s_(s), area_(s.tables().selected()) {}
-SelectedAreaGuard::~SelectedAreaGuard() { s_.tables().select(area_); }
+SelectedAreaGuard::~SelectedAreaGuard() { s_.tables().select_number(area_); }
 
 std::string BrowseState::value1() { return as_text(area.eval(*col1), *col1); }
 std::string BrowseState::value2() { return as_text(area.eval(*col2), *col2); }

@@ -342,7 +342,7 @@ class RangeTest : public BrowserTest {
   void SetUp() override {
     accounts({{"A1", "UNO"}, {"B1", "DOS"}, {"B2", "TRES"}, {"B3", "CUATRO"}, {"C1", "CINCO"},
               {"C2", "SEIS"}});
-    s_.tables().select(1);
+    s_.tables().select_number(1);
   }
   bool zolbrow(std::string_view scope) {
     return ZOLBROW(s_, INDICE, false, 6, "cuenta", "nombre", "CUENTAS", 1, 2, scope);
@@ -350,7 +350,7 @@ class RangeTest : public BrowserTest {
 };
 
 TEST_F(RangeTest, TopAndBottomOfABlockOfKeys) {
-  s_.tables().select(6);
+  s_.tables().select_number(6);
   uint32_t first = 9, last = 9;
   EXPECT_TRUE(TOPYBOT(s_, "B", first, last));
   EXPECT_EQ(first, 2u);
@@ -422,7 +422,7 @@ class HelpKeyTest : public testing::BrowseTest {
                 {"CONDENSADO", "Letra condensada"},
                 {"$N", "Impresora: negrita"}});
     s_.tables().close(kAreaHelpCodes);
-    s_.tables().select(3);
+    s_.tables().select_number(3);
     s_.g.S_COLOR = true;
     s_.screen().set_color("W/B");
   }

@@ -385,16 +385,20 @@ WorkArea& Workspace::use(int n, std::string_view table_name) {
   return *areas_[static_cast<size_t>(n)];
 }
 
-void Workspace::select(int n) {
+void Workspace::select_number(int n) {
   if (n < 1 || n > kAreas) area_error("work area " + std::to_string(n) + " out of range");
   current_ = n;
 }
 
-bool Workspace::select(std::string_view alias) {
+WorkArea& Workspace::select(int n) {
+  select_number(n);
+  return current();
+}
+
+WorkArea* Workspace::select(std::string_view alias) {
   WorkArea* a = area(alias);
-  if (!a) return false;
-  current_ = a->number();
-  return true;
+  if (a) current_ = a->number();
+  return a;
 }
 
 WorkArea& Workspace::current() {
@@ -422,6 +426,20 @@ void Workspace::close(int n) {
   slot->close_indexes();
   slot->dbf_->close();
   slot.reset();
+}
+
+AreaGuard::~AreaGuard() {
+  try {
+    if (area_ != 0) {
+      if (WorkArea* a = ws_.area(area_)) {
+        if (order_ <= a->index_count()) a->set_order(order_);
+        a->go_to(recno_);
+      }
+    }
+  } catch (...) {
+    // Putting back is best effort: a table damaged in the meantime reports itself elsewhere.
+  }
+  ws_.select_number(selected_);
 }
 
 void Workspace::close_all() {

@@ -167,8 +167,12 @@ class Workspace {
   // closing what was open there, and selects it.  Its alias is the base name in upper case;
   // an alias open in another area is a base::RuntimeError.
   WorkArea& use(int area, std::string_view table_name);
-  void select(int area);              // 1..95; others are a base::RuntimeError
-  bool select(std::string_view alias);  // false when no area has that alias
+  // Selects area `area` (1..95; others are a base::RuntimeError) and returns what is open
+  // there; an empty area is a base::RuntimeError too (use select_number for an area that
+  // may be empty).
+  WorkArea& select(int area);
+  void select_number(int area);  // selects `area` even when nothing is open there
+  WorkArea* select(std::string_view alias);  // nullptr (selection unchanged) when no area has it
   int selected() const { return current_; }
   // The selected area; an empty one is a base::RuntimeError.
   WorkArea& current();
@@ -191,6 +195,27 @@ class Workspace {
   int current_ = 1;
   bool deleted_hidden_ = true;
   VariableLookup variables_;
+};
+
+// Puts back, when it goes out of scope (also when a routine is left by an exception), the
+// work area that was selected when it was made and, when made with an area, that area's
+// order and record.  An area closed in the meantime is left alone.
+class AreaGuard {
+ public:
+  explicit AreaGuard(Workspace& ws) : ws_(ws), selected_(ws.selected()) {}
+  AreaGuard(Workspace& ws, WorkArea& area)
+      : ws_(ws), selected_(ws.selected()), area_(area.number()), order_(area.order()),
+        recno_(area.recno()) {}
+  ~AreaGuard();
+  AreaGuard(const AreaGuard&) = delete;
+  AreaGuard& operator=(const AreaGuard&) = delete;
+
+ private:
+  Workspace& ws_;
+  int selected_;
+  int area_ = 0;  // 0: only the selection is put back
+  int order_ = 0;
+  uint32_t recno_ = 0;
 };
 
 }  // namespace table
