@@ -56,6 +56,13 @@ class OpenError : public Error {
   using Error::Error;
 };
 
+// A write to a data file failed (a full disk, an I/O error; os_code is errno).  The save it
+// belonged to is undone; the user is back where the save started and can try again.
+class WriteError : public Error {
+ public:
+  using Error::Error;
+};
+
 // A data file (table, memo, index) is damaged or not of the expected layout.
 class CorruptFileError : public Error {
  public:

@@ -1,5 +1,6 @@
 #include "platform/table/workarea.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -304,6 +305,14 @@ void WorkArea::index_new_record(uint32_t recno) {
 
 uint32_t WorkArea::append_blank() {
   const uint32_t r = dbf_->append_blank();
+  index_new_record(r);
+  return r;
+}
+
+uint32_t WorkArea::append_values(std::span<const base::Value> values) {
+  const uint32_t r = dbf_->append_blank();
+  const size_t n = std::min(values.size(), static_cast<size_t>(dbf_->field_count()));
+  for (size_t i = 0; i < n; ++i) dbf_->put(r, static_cast<int>(i), values[i]);
   index_new_record(r);
   return r;
 }

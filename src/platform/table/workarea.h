@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,9 @@ class WorkArea {
 
   // Changes.
   uint32_t append_blank();  // the new record becomes current
+  // Appends one complete record: `values` by field position (missing ones blank), entered in
+  // every index once; the new record becomes current.  Returns its number.
+  uint32_t append_values(std::span<const base::Value> values);
   void delete_record();
   void recall();
   bool deleted() { return dbf_->deleted(recno_); }
@@ -106,6 +110,11 @@ class WorkArea {
   base::Value eval(const expr::Expression& e);
   // The key of the current record for `order`.
   std::string key(int order);
+
+  // The record layout the table was checked against (data/records.h sets it when the table
+  // is opened; nullptr until then).  Closing or reopening the area forgets it.
+  const void* layout() const { return layout_; }
+  void set_layout(const void* tag) { layout_ = tag; }
 
   // Every index sound (NtxFile::check) and holding exactly one entry per record, with the
   // record's key.  "" when so, else what is wrong.  For tests.
@@ -152,6 +161,7 @@ class WorkArea {
   Scope scope_;
   std::vector<std::string> variables_;  // names bound by expressions, by id
   std::string old_key_, new_key_;
+  const void* layout_ = nullptr;
 };
 
 class Workspace {
