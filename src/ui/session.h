@@ -131,6 +131,18 @@ class Session {
 
   Globals g;
 
+  // The state of a layer above this one, opaque here: one object of each type T, made
+  // (default-constructed) on first use and kept for the run.  The layer that owns T declares
+  // it in its own header (for instance the remembered delivery notes of the sales screens).
+  template <class T>
+  T& state() {
+    const void* key = &type_key<T>;
+    auto it = states_.find(key);
+    if (it == states_.end())
+      it = states_.emplace(key, std::shared_ptr<void>(std::make_shared<T>())).first;
+    return *static_cast<T*>(it->second.get());
+  }
+
   // Blocks of state owned by the shared screen routines follow; each is commented with the
   // routines that own it.
 
@@ -208,6 +220,10 @@ class Session {
   std::shared_ptr<printing::PrintState> printing;
 
  private:
+  template <class T>
+  static constexpr char type_key = 0;
+  std::map<const void*, std::shared_ptr<void>> states_;
+
   console::Console& console_;
   std::filesystem::path data_dir_;
   std::filesystem::path drive_root_{"/"};
