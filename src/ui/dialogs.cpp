@@ -4,7 +4,11 @@
 #include <optional>
 #include <system_error>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/base/cp850.h"
+#include "platform/base/errors.h"
 #include "platform/base/text.h"
 #include "ui/keys.h"
 #include "ui/kit.h"
@@ -222,6 +226,42 @@ std::vector<std::string> wrap_words(std::string_view text, int width) {
     start = lf + 1;
   }
   return lines;
+}
+
+std::string system_error_text(int os_code) {
+  struct Text {
+    int code;
+    const char* text;
+  };
+  static constexpr Text kTexts[] = {
+      {ENOSPC, "No queda espacio en el disco"},
+      {EDQUOT, "Se ha superado la cuota de disco"},
+      {EIO, "Error de entrada/salida del disco"},
+      {EROFS, "El disco es de sólo lectura"},
+      {EACCES, "Permiso denegado"},
+      {EPERM, "Operación no permitida"},
+      {ENOENT, "No existe el fichero o el directorio"},
+      {EWOULDBLOCK, "El fichero ya está en uso por otro programa"},
+      {EFBIG, "El fichero es demasiado grande"},
+      {EMFILE, "Demasiados ficheros abiertos"},
+      {ENFILE, "Demasiados ficheros abiertos en el sistema"},
+  };
+  for (const Text& t : kTexts)
+    if (t.code == os_code) return base::utf8_to_cp850(t.text);
+  return base::utf8_to_cp850("Error del sistema " + std::to_string(os_code) + " (" +
+                             std::strerror(os_code) + ")");
+}
+
+void show_write_error(Session& s, const base::Error& e) {
+  std::string name = e.filename();
+  std::error_code ec;
+  const std::filesystem::path rel = std::filesystem::path(name).lexically_relative(s.data_dir());
+  if (!name.empty() && !rel.empty() && *rel.begin() != "..") name = rel.string();
+  std::string text = base::utf8_to_cp850("No se ha podido grabar");
+  if (!name.empty()) text += " el fichero " + name;
+  text += ": " + (e.os_code() != 0 ? system_error_text(e.os_code()) : e.description()) + ".";
+  text += base::utf8_to_cp850("\r\nNo se ha guardado nada; puede volver a grabar cuando lo haya resuelto.");
+  ERROR(s, text);
 }
 
 }  // namespace ui

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace base {
+class Error;
+}
+
 namespace ui {
 
 class Session;
@@ -50,6 +54,14 @@ bool ZOLERRORB(Session& s, std::string_view text);
 // closed it stays the last key.  `extra` is not used.  Returns false.
 bool ERROR(Session& s, std::string_view text, std::string_view extra = {});
 bool ERRORBOX(Session& s, std::string_view text, std::string_view extra = {});
+
+// The system's text of an operating-system error code, in Spanish ("No queda espacio en el
+// disco" for ENOSPC), CP850.
+std::string system_error_text(int os_code);
+// A failed write of a save (base::WriteError): the error box (ERROR) saying which file could
+// not be written and why, with the name as the program names it (relative to the data
+// directory).  The save was undone; the caller goes back to where the save started.
+void show_write_error(Session& s, const base::Error& e);
 
 // The missing-file exit of start-up: clears the screen in entry 1, writes "No se puede abrir
 // el fichero de " + name at (10, 10) in entry 7 (W+/N), "Verifique la instalación del

@@ -394,3 +394,23 @@ TEST_F(ZolpickTest, LeavingByExceptionPutsEverythingBack) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST(WriteErrorBox, NamesTheFileInTheDataDirectoryAndTheSystemsText) {
+  console::HeadlessBackend term;
+  term.keep_shots();
+  console::Console con{term};
+  Session s{con, "/srv/empresa"};  // no table is opened
+  term.key(console::key::kEnter);
+  show_write_error(s, base::WriteError("TABLA", 1020, "write", "pwrite",
+                                       "/srv/empresa/ALBARAN.DBF", ENOSPC));
+  std::string all;
+  for (int r = 0; r < 25; ++r) all += term.shot(-1).row_text(r);
+  EXPECT_NE(all.find("el fichero ALBARAN.DBF: No queda"), std::string::npos) << all;
+  EXPECT_EQ(all.find("/srv/empresa"), std::string::npos) << all;
+}
+
+}  // namespace
+}  // namespace ui
