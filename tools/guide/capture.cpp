@@ -21,7 +21,8 @@ int PictureBackend::read_key(std::optional<std::chrono::milliseconds> timeout) {
   for (;;) {
     if (keys_.empty()) {
       if (poll) {
-        if (++idle_polls_ > kMaxIdlePolls) throw CaptureError("the program polls the keyboard without ever waiting");
+        if (++idle_polls_ > kMaxIdlePolls)
+          throw CaptureError("the program polls the keyboard without ever waiting");
         return console::key::kNone;
       }
       // The wait the picture shows.  Stopping goes the way a test's script running out does:

@@ -19,7 +19,6 @@
 #include "platform/base/dates.h"
 #include "platform/console/backend.h"
 #include "platform/console/screen.h"
-
 #include "script.h"
 
 namespace guide {

@@ -12,9 +12,9 @@
 //   guide --mkdata MKDATA --script SCRIPT --show NAME
 //       the keys of the picture NAME as tmux would send them ("key Enter", "text 4000001",
 //       "wait" for a timed wait that passes),
-//       the working date of the pictures ("date 22-12-26") and its screen: "screen", 25 rows of glyphs (UTF-8), then "attrs", 25 rows of 80
-//       attributes in hex; for the end-to-end check that the real program in a terminal
-//       shows the same (guide_e2e.py).
+//       the working date of the pictures ("date 22-12-26") and its screen: "screen", 25 rows of
+//       glyphs (UTF-8), then "attrs", 25 rows of 80 attributes in hex; for the end-to-end check
+//       that the real program in a terminal shows the same (guide_e2e.py).
 //
 // Exit status 0 when all is well, 1 otherwise, 2 for a wrong command line.
 
@@ -35,10 +35,9 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "platform/base/cp850.h"
 #include "platform/console/keyboard.h"
-
-#include "capture.h"
 #include "script.h"
 #include "svg.h"
 
@@ -48,7 +47,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: guide --mkdata MKDATA --script SCRIPT (--out DIR | --check DIR [--docs FILE...] | --show NAME)\n");
+               "usage: guide --mkdata MKDATA --script SCRIPT (--out DIR | --check DIR [--docs "
+               "FILE...] | --show NAME)\n");
   return 2;
 }
 
@@ -71,7 +71,8 @@ class Scratch {
  public:
   Scratch() {
     std::string templ = (fs::temp_directory_path() / "velmora-guide-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    if (::mkdtemp(templ.data()) == nullptr)
+      throw std::runtime_error("cannot make a temporary folder");
     path_ = templ;
   }
   ~Scratch() {
@@ -103,7 +104,8 @@ bool make_demo(const std::string& mkdata, const fs::path& dir) {
   const int err = posix_spawn(&pid, mkdata.c_str(), &actions, nullptr, args, environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (err != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (err != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
     std::cerr << "guide: " << mkdata << " --demo " << dir.string() << " failed\n";
     return false;
   }
@@ -114,13 +116,13 @@ bool make_demo(const std::string& mkdata, const fs::path& dir) {
 std::string tmux_key(int code) {
   namespace key = console::key;
   static const std::map<int, std::string> names = {
-      {key::kEnter, "Enter"},      {key::kEsc, "Escape"},      {key::kTab, "Tab"},
-      {key::kShiftTab, "BTab"},    {key::kBackspace, "BSpace"}, {key::kIns, "IC"},
-      {key::kDel, "DC"},           {key::kHome, "Home"},       {key::kEnd, "End"},
-      {key::kPgUp, "PPage"},       {key::kPgDn, "NPage"},      {key::kUp, "Up"},
-      {key::kDown, "Down"},        {key::kLeft, "Left"},       {key::kRight, "Right"},
-      {key::kCtrlLeft, "C-Left"},  {key::kCtrlRight, "C-Right"}, {key::kCtrlHome, "C-Home"},
-      {key::kCtrlEnd, "C-End"},    {key::kCtrlPgUp, "C-PPage"}, {key::kCtrlPgDn, "C-NPage"},
+      {key::kEnter, "Enter"},     {key::kEsc, "Escape"},        {key::kTab, "Tab"},
+      {key::kShiftTab, "BTab"},   {key::kBackspace, "BSpace"},  {key::kIns, "IC"},
+      {key::kDel, "DC"},          {key::kHome, "Home"},         {key::kEnd, "End"},
+      {key::kPgUp, "PPage"},      {key::kPgDn, "NPage"},        {key::kUp, "Up"},
+      {key::kDown, "Down"},       {key::kLeft, "Left"},         {key::kRight, "Right"},
+      {key::kCtrlLeft, "C-Left"}, {key::kCtrlRight, "C-Right"}, {key::kCtrlHome, "C-Home"},
+      {key::kCtrlEnd, "C-End"},   {key::kCtrlPgUp, "C-PPage"},  {key::kCtrlPgDn, "C-NPage"},
       {key::kShiftF3, "S-F3"}};
   if (const auto it = names.find(code); it != names.end()) return it->second;
   for (int n = 1; n <= 10; ++n)
@@ -191,7 +193,8 @@ int main(int argc, char** argv) {
     } else if (a == "--show" && has_value) {
       shown = argv[++i];
     } else if (a == "--docs") {
-      while (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") docs.push_back(argv[++i]);
+      while (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+        docs.push_back(argv[++i]);
     } else {
       return usage();
     }
@@ -270,8 +273,9 @@ int main(int argc, char** argv) {
     }
 
     if (failures == 0) {
-      std::cout << "guide: " << pictures.size() << " pictures " << (out.empty() ? "match the program" : "written")
-                << " in " << dir.string() << "\n";
+      std::cout << "guide: " << pictures.size() << " pictures "
+                << (out.empty() ? "match the program" : "written") << " in " << dir.string()
+                << "\n";
     }
     return failures == 0 ? 0 : 1;
   } catch (const std::exception& e) {

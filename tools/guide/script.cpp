@@ -21,14 +21,14 @@ std::string lower(std::string_view s) {
 
 const std::map<std::string, int, std::less<>>& named_keys() {
   static const std::map<std::string, int, std::less<>> names = {
-      {"enter", key::kEnter},       {"esc", key::kEsc},           {"tab", key::kTab},
-      {"s-tab", key::kShiftTab},    {"bs", key::kBackspace},      {"ins", key::kIns},
-      {"del", key::kDel},           {"home", key::kHome},         {"end", key::kEnd},
-      {"pgup", key::kPgUp},         {"pgdn", key::kPgDn},         {"up", key::kUp},
-      {"down", key::kDown},         {"left", key::kLeft},         {"right", key::kRight},
-      {"space", key::kSpace},       {"c-left", key::kCtrlLeft},   {"c-right", key::kCtrlRight},
-      {"c-home", key::kCtrlHome},   {"c-end", key::kCtrlEnd},     {"c-pgup", key::kCtrlPgUp},
-      {"c-pgdn", key::kCtrlPgDn},   {"wait", kWaitMark}};
+      {"enter", key::kEnter},     {"esc", key::kEsc},         {"tab", key::kTab},
+      {"s-tab", key::kShiftTab},  {"bs", key::kBackspace},    {"ins", key::kIns},
+      {"del", key::kDel},         {"home", key::kHome},       {"end", key::kEnd},
+      {"pgup", key::kPgUp},       {"pgdn", key::kPgDn},       {"up", key::kUp},
+      {"down", key::kDown},       {"left", key::kLeft},       {"right", key::kRight},
+      {"space", key::kSpace},     {"c-left", key::kCtrlLeft}, {"c-right", key::kCtrlRight},
+      {"c-home", key::kCtrlHome}, {"c-end", key::kCtrlEnd},   {"c-pgup", key::kCtrlPgUp},
+      {"c-pgdn", key::kCtrlPgDn}, {"wait", kWaitMark}};
   return names;
 }
 
@@ -61,8 +61,8 @@ void append_token(std::vector<int>& keys, std::string_view token, int line) {
     throw ScriptError("line " + std::to_string(line) + ": " + std::string(what));
   };
   int times = 1;
-  if (const auto star = token.rfind('*'); star != std::string_view::npos && star > 0 &&
-                                          star + 1 < token.size()) {
+  if (const auto star = token.rfind('*');
+      star != std::string_view::npos && star > 0 && star + 1 < token.size()) {
     const std::string_view count = token.substr(star + 1);
     if (std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       times = std::stoi(std::string(count));
@@ -143,7 +143,8 @@ std::vector<Picture> parse_script(std::string_view text) {
     } else if (pictures.empty()) {
       throw ScriptError("line " + std::to_string(number) + ": keys before the first picture");
     }
-    for (std::size_t i = first; i < words.size(); ++i) append_token(pictures.back().keys, words[i], number);
+    for (std::size_t i = first; i < words.size(); ++i)
+      append_token(pictures.back().keys, words[i], number);
   }
   return pictures;
 }

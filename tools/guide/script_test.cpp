@@ -25,10 +25,11 @@ TEST(GuideScript, EntriesWithTheirKeys) {
   EXPECT_EQ(pictures[1].keys, (std::vector<int>{key::kEnter, 'A'}));
   EXPECT_EQ(pictures[1].line, 4);
   EXPECT_EQ(pictures[2].keys,
-            (std::vector<int>{key::kEnter, 'F', key::kEnter, key::kF3, key::kEnter, key::kEnter,
-                              key::kEnter, '4', '0', '0', '0', '0', '0', '1', key::kF6, 'T', 'O',
-                              'R', ' ', '1', key::kCtrlW, kWaitMark, 0xA4, key::kShiftF3,
-                              key::kF10, key::kPgDn}));
+            (std::vector<int>{
+                key::kEnter, 'F',  key::kEnter,   key::kF3,  key::kEnter, key::kEnter, key::kEnter,
+                '4',         '0',  '0',           '0',       '0',         '0',         '1',
+                key::kF6,    'T',  'O',           'R',       ' ',         '1',         key::kCtrlW,
+                kWaitMark,   0xA4, key::kShiftF3, key::kF10, key::kPgDn}));
 }
 
 TEST(GuideScript, MistakesNameTheirLine) {

@@ -23,16 +23,24 @@ std::string rgb(int pc) { return kAnsiRgb[static_cast<std::size_t>(kPcToAnsi[pc 
 // high; at this size it is one cell high, with the baseline 15.95 pixels from the cell's top.
 constexpr const char* kFontSize = "17.18";
 constexpr double kBaseline = 15.95;
-constexpr const char* kFontFamily = "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace";
+constexpr const char* kFontFamily =
+    "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace";
 
 bool blank_glyph(char32_t g) { return g == U' ' || g == 0 || g == 0xA0; }
 
 void append_escaped(std::string& out, char32_t g) {
   switch (g) {
-    case U'&': out += "&amp;"; break;
-    case U'<': out += "&lt;"; break;
-    case U'>': out += "&gt;"; break;
-    default: base::append_utf8(out, g);
+    case U'&':
+      out += "&amp;";
+      break;
+    case U'<':
+      out += "&lt;";
+      break;
+    case U'>':
+      out += "&gt;";
+      break;
+    default:
+      base::append_utf8(out, g);
   }
 }
 

@@ -6,7 +6,8 @@
 // to (N B G BG R RB GR W = 0 4 2 6 1 5 3 7, "+" or a blinking background adds 8) and is drawn
 // in the xterm default palette of those sixteen colours.  Glyphs are the screen's CP850
 // glyphs (box drawing, blocks, the PC symbols of 0x01-0x1F) as UTF-8 text in a monospaced
-// font, each glyph a span placed at its cell; a visible cursor is drawn as an underline in its cell's colour.
+// font, each glyph a span placed at its cell; a visible cursor is drawn as an underline in its
+// cell's colour.
 //
 // Cells are 10 x 20 pixels (800 x 500 in all) and the font size is the one at which DejaVu
 // Sans Mono's box-drawing and block glyphs fill a cell's height, so lines and blocks join.

@@ -71,8 +71,12 @@ TEST(GuideSvg, GlyphsAtTheirCellsEscapedAndSplitAtBlanks) {
   EXPECT_EQ(r[5].text, "↑↓◄█");
   EXPECT_EQ(r[5].fill, "#e5e5e5");
   // The blue background of the written cells, one rectangle per run of a row.
-  EXPECT_NE(svg.find(R"(<rect x="0" y="0" width="150" height="20" fill="#0000ee"/>)"), std::string::npos) << svg;
-  EXPECT_NE(svg.find(R"(<rect x="50" y="40" width="30" height="20" fill="#0000ee"/>)"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(R"(<rect x="0" y="0" width="150" height="20" fill="#0000ee"/>)"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find(R"(<rect x="50" y="40" width="30" height="20" fill="#0000ee"/>)"),
+            std::string::npos)
+      << svg;
 }
 
 TEST(GuideSvg, ColourChangeStartsANewRun) {
