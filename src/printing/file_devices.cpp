@@ -48,11 +48,13 @@ void show_written(ui::Session& s, const std::vector<fs::path>& files) {
 
 class PdfOutput : public Output {
  public:
-  PdfOutput(fs::path folder, std::string name, bool numbered, int page_length)
+  PdfOutput(fs::path folder, std::string name, bool numbered, int page_length,
+            PdfProgress progress)
       : folder_(std::move(folder)),
         name_(std::move(name)),
         numbered_(numbered),
-        pages_(page_length) {
+        pages_(page_length),
+        progress_(std::move(progress)) {
     make_folder(folder_);
   }
   void write(std::string_view bytes) override { pages_.feed(bytes); }
@@ -69,7 +71,7 @@ class PdfOutput : public Output {
   void finish_document() {
     if (pending_.empty()) pending_ = pages_.take();
     if (pending_.empty()) return;
-    std::string pdf = pdf_document(pending_, pages_.page_length(), name_);
+    std::string pdf = pdf_document(pending_, pages_.page_length(), name_, progress_);
     NewFile file(folder_, name_, "pdf", numbered_);
     file.write(pdf);
     written_.push_back(file.commit());
@@ -80,6 +82,7 @@ class PdfOutput : public Output {
   std::string name_;
   bool numbered_;
   PrintedPages pages_;
+  PdfProgress progress_;
   std::vector<PrintedPage> pending_;  // the pages of a document not yet written
   std::vector<fs::path> written_;
 };
@@ -111,8 +114,9 @@ class SpreadsheetOutput : public Output {
 }  // namespace
 
 std::unique_ptr<Output> pdf_output(fs::path folder, std::string name, bool numbered,
-                                   int page_length) {
-  return std::make_unique<PdfOutput>(std::move(folder), std::move(name), numbered, page_length);
+                                   int page_length, PdfProgress progress) {
+  return std::make_unique<PdfOutput>(std::move(folder), std::move(name), numbered, page_length,
+                                     std::move(progress));
 }
 
 std::unique_ptr<Output> spreadsheet_output(fs::path folder, std::string name, bool numbered) {

@@ -17,12 +17,15 @@
 #include <memory>
 #include <string>
 
+#include "printing/pdf_writer.h"
 #include "printing/print_device.h"
 
 namespace printing {
 
+// `progress` is told of the pages drawn while a document is written (which takes a second
+// or two for some hundred pages).
 std::unique_ptr<Output> pdf_output(std::filesystem::path folder, std::string name,
-                                   bool numbered, int page_length);
+                                   bool numbered, int page_length, PdfProgress progress);
 std::unique_ptr<Output> spreadsheet_output(std::filesystem::path folder, std::string name,
                                            bool numbered);
 

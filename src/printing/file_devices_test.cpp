@@ -290,6 +290,7 @@ TEST_F(FileDeviceTest, DocumentPagesAndOneFilePerDocument) {
     finish();
     const fs::path file = pdf(name + ".pdf");
     ASSERT_EQ(pdf_pages(file), 3);
+    EXPECT_TRUE(ever_seen(0, "Grabando el documento PDF ... página 3 de 3"));
     std::vector<std::string> page = pdf_page_text(file, 3, pdf_page_length(lines));
     ASSERT_EQ(page.size(), 11u);
     EXPECT_EQ(page[0], "FACTURA");

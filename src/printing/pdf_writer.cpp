@@ -123,7 +123,7 @@ PdfLayout pdf_layout(int width, int page_length) {
 }
 
 std::string pdf_document(const std::vector<PrintedPage>& pages, int page_length,
-                         std::string_view title) {
+                         std::string_view title, const PdfProgress& progress) {
   if (pages.empty()) pdf_failure("No hay nada que grabar");
   int width = kPaperWidth;
   for (const auto& p : pages) width = std::max(width, p.width());
@@ -179,6 +179,7 @@ std::string pdf_document(const std::vector<PrintedPage>& pages, int page_length,
       }
     }
     cairo_show_page(c);
+    if (progress) progress(static_cast<int>(&page - pages.data()) + 1, static_cast<int>(pages.size()));
   }
   const cairo_status_t drawn = cairo_status(c);
   cr.reset();

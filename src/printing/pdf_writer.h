@@ -7,6 +7,7 @@
 // at normal pitch) fit inside a 10 mm margin.  The face is DejaVu Sans Mono, bold for bold
 // characters; underlined characters get a line under them.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,14 @@ struct PdfLayout {
 };
 PdfLayout pdf_layout(int width, int page_length);
 
+// Told after each page is drawn: pages done, pages in all.
+using PdfProgress = std::function<void(int done, int total)>;
+
 // The bytes of the PDF file of `pages` (at least one).  `title` (UTF-8) goes into the
 // document's properties.  Throws base::PrinterError when the face is not installed (the
 // Debian package fonts-dejavu-core) or the document cannot be made.
 std::string pdf_document(const std::vector<PrintedPage>& pages, int page_length,
-                         std::string_view title);
+                         std::string_view title, const PdfProgress& progress = {});
 
 }  // namespace printing
 

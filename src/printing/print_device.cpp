@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "platform/os/os.h"
 #include "printing/file_devices.h"
 #include "printing/job_files.h"
+#include "printing/pdf_writer.h"
 #include "printing/printers.h"
 #include "ui/dialogs.h"
 #include "ui/kit.h"
@@ -436,6 +438,20 @@ std::pair<std::string, bool> job_file_name(ui::Session& s, std::string_view name
           true};
 }
 
+// The pages of a PDF being written, on the message line at most every 100 ms.
+PdfProgress pdf_progress(ui::Session& s) {
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kEvery = std::chrono::milliseconds(100);
+  return [&s, shown = Clock::time_point{}](int done, int total) mutable {
+    const auto now = Clock::now();
+    if (now - shown < kEvery && done < total) return;
+    shown = now;
+    ui::PRINTMENS(s, "Grabando el documento PDF ... página "_cp + std::to_string(done) +
+                         " de "_cp + std::to_string(total));
+    s.console().present();
+  };
+}
+
 // The first position after the printers.
 int first_file_position(ui::Session& s) {
   return static_cast<int>(print_state(s).devices.size()) + 1;
@@ -480,7 +496,8 @@ void open_file_device(ui::Session& s, FileDevice device, const JobStart& job) {
     st.tipo = kIbmEpson;
     s.g.I_NLINEAS = lines - kLinesBelowListing;
     printer_step(s, [&] {
-      st.output = pdf_output(s.data_dir() / std::string(kPdfFolder), name, numbered, lines);
+      st.output = pdf_output(s.data_dir() / std::string(kPdfFolder), name, numbered, lines,
+                             pdf_progress(s));
     });
   } else {
     BOR_PRINTE(s);
