@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <random>
+#include <string>
 
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
@@ -113,12 +114,19 @@ NewFile::NewFile(fs::path folder, std::string name, std::string extension, bool 
       extension_(std::move(extension)),
       numbered_(numbered) {
   make_folder(folder_);
-  std::string pattern = (folder_ / (".~" + name_ + ".XXXXXX")).string();
-  std::vector<char> path(pattern.begin(), pattern.end());
-  path.push_back('\0');
-  fd_ = ::mkostemp(path.data(), O_CLOEXEC);
-  if (fd_ < 0) file_failure("No se puede crear el fichero"_cp, candidate(1), errno);
-  scratch_ = path.data();
+  // A scratch name of this process that no other file has; the file gets the permissions
+  // of any new file (0666 less the umask).
+  std::random_device random;
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    fs::path path = folder_ / (".~" + name_ + "." + std::to_string(::getpid()) + "-" +
+                               std::to_string(random() % 1000000));
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      scratch_ = path;
+    } else if (errno != EEXIST || attempt == 100) {
+      file_failure("No se puede crear el fichero"_cp, candidate(1), errno);
+    }
+  }
 }
 
 NewFile::~NewFile() { remove_scratch(); }

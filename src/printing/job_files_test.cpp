@@ -4,6 +4,7 @@
 #include "printing/job_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -36,12 +37,18 @@ TEST(JobFiles, NamePart) {
 TEST(JobFiles, CommitNeverReplacesAndAnUnfinishedFileLeavesNothing) {
   data::testing::DataDir dir;
   const fs::path folder = dir.path() / "pdf" / "sub";
+  const mode_t umask_before = ::umask(022);
   {
     NewFile f(folder, "FAC-A-000001", "pdf");
     f.write("primero");
     EXPECT_TRUE(fs::exists(f.scratch()));
     EXPECT_EQ(f.commit(), folder / "FAC-A-000001.pdf");
   }
+  ::umask(umask_before);
+  // Readable by others, as any file the user makes.
+  EXPECT_EQ(fs::status(folder / "FAC-A-000001.pdf").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
   {
     NewFile f(folder, "FAC-A-000001", "pdf");
     f.write("segundo");

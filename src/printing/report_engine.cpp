@@ -131,17 +131,18 @@ Spreadsheet::Cell value_cell(const base::Value& v, const std::string& f) {
   return text_cell(f.empty() ? text_form(v) : base::transform(v, f));
 }
 
-// The spreadsheet of the job, with its header row from the column legend once it has one;
-// null when the job goes to no spreadsheet.
+// The spreadsheet of the job, given its header row from the column legend once the
+// columns are set; null when the job goes to no spreadsheet.
 Spreadsheet* sheet(ui::Session& s) {
   Spreadsheet* sheet = job_spreadsheet(s);
-  if (sheet && !sheet->has_header()) {
+  if (sheet && !sheet->has_header() && s.g.N_CAMPOS > 0) {
     std::vector<std::string> titles;
     for (int i = 1; i <= s.g.N_CAMPOS; ++i) {
       if (!holds_values(s, i)) continue;
       std::string title;
       for (const auto& legend : s.g.LEYENDA) {
-        std::string part = base::alltrim(base::substr(legend, columna(s, i) + 1, column_width(s, i)));
+        std::string part =
+            base::alltrim(base::substr(legend, columna(s, i) + 1, column_width(s, i)));
         if (part.empty()) continue;
         if (!title.empty()) title += ' ';
         title += part;
