@@ -44,7 +44,8 @@ std::string zip_error_text(zip_error_t* error) {
     case ZIP_ER_NOPASSWD:
       return "el fichero zip está cifrado"_cp;
     default:
-      return base::utf8_to_cp850(std::string("error del fichero zip (") + zip_error_strerror(error) + ")");
+      return base::utf8_to_cp850(std::string("error del fichero zip (") +
+                                 zip_error_strerror(error) + ")");
   }
 }
 
@@ -104,7 +105,8 @@ void write_zip(const fs::path& zip, const std::vector<Member>& members, const Pr
   for (const Member& m : members) {
     // Length -1: the whole file, read when the zip is written.
     zip_source_t* src = zip_source_file(za, m.source.c_str(), 0, -1);
-    if (src == nullptr) discard("No se puede leer "_cp + shown(m.source), m.source, zip_get_error(za));
+    if (src == nullptr)
+      discard("No se puede leer "_cp + shown(m.source), m.source, zip_get_error(za));
     const zip_int64_t index = zip_file_add(za, m.name.c_str(), src, ZIP_FL_ENC_GUESS);
     if (index < 0) {
       zip_source_free(src);
@@ -114,8 +116,9 @@ void write_zip(const fs::path& zip, const std::vector<Member>& members, const Pr
       discard("No se puede comprimir "_cp + shown(m.source), m.source, zip_get_error(za));
     }
   }
-  if (progress) zip_register_progress_callback_with_state(za, 0.01, on_progress, nullptr,
-                                                          const_cast<Progress*>(&progress));
+  if (progress)
+    zip_register_progress_callback_with_state(za, 0.01, on_progress, nullptr,
+                                              const_cast<Progress*>(&progress));
   if (zip_close(za) != 0) {
     zip_error_t* error = zip_get_error(za);
     const int kind = zip_error_code_zip(error);
@@ -153,8 +156,9 @@ ZipReader::ZipReader(const fs::path& zip) : path_(zip), impl_(std::make_unique<I
     }
     constexpr zip_uint64_t kNeeded = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC;
     if ((st.valid & kNeeded) != kNeeded || st.name == nullptr) {
-      throw CopyError("La copia "_cp + shown(zip) + " está dañada: una entrada sin nombre, tamaño o CRC"_cp,
-                      zip.string());
+      throw CopyError(
+          "La copia "_cp + shown(zip) + " está dañada: una entrada sin nombre, tamaño o CRC"_cp,
+          zip.string());
     }
     Entry e;
     e.name = st.name;
@@ -173,8 +177,9 @@ std::uint32_t ZipReader::read(std::size_t index,
   const Entry& e = entries_.at(index);
   zip_file_t* f = zip_fopen_index(impl_->za, index, 0);
   if (f == nullptr) {
-    fail_zip("No se puede leer "_cp + base::utf8_to_cp850(e.name) + " de la copia "_cp + shown(path_),
-             path_, zip_get_error(impl_->za));
+    fail_zip(
+        "No se puede leer "_cp + base::utf8_to_cp850(e.name) + " de la copia "_cp + shown(path_),
+        path_, zip_get_error(impl_->za));
   }
   struct Closer {
     zip_file_t* f;
@@ -186,8 +191,9 @@ std::uint32_t ZipReader::read(std::size_t index,
   for (;;) {
     const zip_int64_t got = zip_fread(f, buffer.data(), buffer.size());
     if (got < 0) {
-      fail_zip("No se puede leer "_cp + base::utf8_to_cp850(e.name) + " de la copia "_cp + shown(path_),
-               path_, zip_file_get_error(f));
+      fail_zip(
+          "No se puede leer "_cp + base::utf8_to_cp850(e.name) + " de la copia "_cp + shown(path_),
+          path_, zip_file_get_error(f));
     }
     if (got == 0) break;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
@@ -196,8 +202,8 @@ std::uint32_t ZipReader::read(std::size_t index,
     if (progress) progress(total);
   }
   if (total != e.size || static_cast<std::uint32_t>(crc) != e.crc) {
-    throw CopyError("La copia "_cp + shown(path_) + " está dañada: "_cp + base::utf8_to_cp850(e.name) +
-                        " no tiene el tamaño o el CRC guardados"_cp,
+    throw CopyError("La copia "_cp + shown(path_) + " está dañada: "_cp +
+                        base::utf8_to_cp850(e.name) + " no tiene el tamaño o el CRC guardados"_cp,
                     path_.string());
   }
   return static_cast<std::uint32_t>(crc);
@@ -207,7 +213,8 @@ Checksum file_checksum(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    throw CopyError("No se puede leer "_cp + shown(file) + ": " + ui::system_error_text(err), file.string(), err);
+    throw CopyError("No se puede leer "_cp + shown(file) + ": " + ui::system_error_text(err),
+                    file.string(), err);
   }
   Checksum sum;
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -218,7 +225,8 @@ Checksum file_checksum(const fs::path& file) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      throw CopyError("No se puede leer "_cp + shown(file) + ": " + ui::system_error_text(err), file.string(), err);
+      throw CopyError("No se puede leer "_cp + shown(file) + ": " + ui::system_error_text(err),
+                      file.string(), err);
     }
     if (got == 0) break;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));

@@ -81,8 +81,8 @@ void sync_dir(const fs::path& p) { sync_path(p, O_RDONLY | O_DIRECTORY); }
 
 // The scratch name a copy is written under: ".VELMORA-...zip.<pid>.part".
 fs::path scratch_for(const fs::path& final_path) {
-  return final_path.parent_path() /
-         ("." + final_path.filename().string() + "." + std::to_string(::getpid()) + std::string(kScratchMark));
+  return final_path.parent_path() / ("." + final_path.filename().string() + "." +
+                                     std::to_string(::getpid()) + std::string(kScratchMark));
 }
 
 // Removes the scratch files that copies of `company` interrupted by a crash left in `folder`:
@@ -99,14 +99,17 @@ void remove_stale_scratch(const fs::path& folder, std::string_view company) {
     if (zip == std::string::npos || part == std::string::npos) continue;
     const std::string pid = n.substr(zip + 5, part - zip - 5);
     if (!all_digits(pid)) continue;
-    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) fs::remove(e.path(), ec);
+    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH)
+      fs::remove(e.path(), ec);
   }
 }
 
 // Unicode letters of Latin-1 (U+00C0 to U+00FF) without their accents; '_' for the signs.
 constexpr std::string_view kUnaccented =
-    "AAAAAAACEEEEIIII" "DNOOOOO_OUUUUY_s"
-    "aaaaaaaceeeeiiii" "dnooooo_ouuuuy_y";
+    "AAAAAAACEEEEIIII"
+    "DNOOOOO_OUUUUY_s"
+    "aaaaaaaceeeeiiii"
+    "dnooooo_ouuuuy_y";
 
 bool name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -185,15 +188,18 @@ Folder copies_folder(const fs::path& given) {
     if (!line.empty() && line.back() == '\r') line = base::alltrim(line.substr(0, line.size() - 1));
     if (line.empty() || line[0] == '#') continue;
     const auto eq = line.find('=');
-    const std::string where = std::string(kSettingsFile) + ", l" + "ínea "_cp + std::to_string(line_no);
+    const std::string where =
+        std::string(kSettingsFile) + ", l" + "ínea "_cp + std::to_string(line_no);
     if (eq == std::string::npos || base::lower(base::alltrim(line.substr(0, eq))) != "carpeta") {
       throw CopyError(where + ": no se entiende \""_cp + base::utf8_to_cp850(line) +
                           "\" (se espera: carpeta = <carpeta de las copias>)"_cp,
                       file->string());
     }
     std::string value = base::alltrim(line.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.empty()) throw CopyError(where + ": falta la carpeta de las copias"_cp, file->string());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    if (value.empty())
+      throw CopyError(where + ": falta la carpeta de las copias"_cp, file->string());
     const fs::path p(value);
     folder.path = p.is_absolute() ? p : data_dir / p;
     folder.configured = true;
@@ -212,11 +218,12 @@ bool is_save_journal(std::string_view name) {
 
 bool left_out(std::string_view name) {
   static constexpr std::string_view kScratch[] = {
-      "temp.dbf", "temp.dbt",  // the scratch table of the maintenance utilities
-      "tmp.0",                 // the screen preview of the printing
-      "nada",                  // the text handed to the outside editor
-      "*.~*",                  // a settings or text file being replaced
-      "velmora_lines_*",       // the lines of a note on their way into DESGLOSE
+      "temp.dbf",
+      "temp.dbt",         // the scratch table of the maintenance utilities
+      "tmp.0",            // the screen preview of the printing
+      "nada",             // the text handed to the outside editor
+      "*.~*",             // a settings or text file being replaced
+      "velmora_lines_*",  // the lines of a note on their way into DESGLOSE
   };
   if (is_save_journal(name)) return true;
   return std::any_of(std::begin(kScratch), std::end(kScratch),
@@ -227,17 +234,18 @@ std::vector<std::string> files_to_copy(const fs::path& data_dir) {
   std::vector<std::string> names;
   std::error_code ec;
   fs::directory_iterator it(data_dir, ec);
-  if (ec) fail_os("No se puede leer el directorio de datos "_cp + shown(data_dir), data_dir, ec.value());
+  if (ec)
+    fail_os("No se puede leer el directorio de datos "_cp + shown(data_dir), data_dir, ec.value());
   for (const auto& e : it) {
     const std::string n = e.path().filename().string();
     std::error_code type_ec;
     const fs::file_type type = e.symlink_status(type_ec).type();
     if (type == fs::file_type::directory) continue;
     if (is_save_journal(n)) {
-      throw CopyError("Hay una grabación interrumpida en el directorio de datos ("_cp +
-                          base::utf8_to_cp850(n) +
-                          "). Entre en el programa una vez para deshacerla y haga la copia después."_cp,
-                      e.path().string());
+      throw CopyError(
+          "Hay una grabación interrumpida en el directorio de datos ("_cp + base::utf8_to_cp850(n) +
+              "). Entre en el programa una vez para deshacerla y haga la copia después."_cp,
+          e.path().string());
     }
     if (type != fs::file_type::regular || left_out(n)) continue;
     names.push_back(n);
@@ -303,14 +311,17 @@ std::string copy_file_name(std::string_view company, std::time_t at) {
 }
 
 std::optional<CopyFile> parse_copy_name(std::string_view n) {
-  if (n.size() <= kPrefix.size() + kStampLength || n.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  if (n.size() <= kPrefix.size() + kStampLength || n.substr(0, kPrefix.size()) != kPrefix)
+    return std::nullopt;
   const std::string_view tail = n.substr(n.size() - kStampLength);
   // "-2026-12-24-1830.zip"
-  if (tail[0] != '-' || tail[5] != '-' || tail[8] != '-' || tail[11] != '-' || tail.substr(16) != kSuffix)
+  if (tail[0] != '-' || tail[5] != '-' || tail[8] != '-' || tail[11] != '-' ||
+      tail.substr(16) != kSuffix)
     return std::nullopt;
   const std::string_view y = tail.substr(1, 4), m = tail.substr(6, 2), d = tail.substr(9, 2),
                          hh = tail.substr(12, 2), mm = tail.substr(14, 2);
-  if (!all_digits(y) || !all_digits(m) || !all_digits(d) || !all_digits(hh) || !all_digits(mm)) return std::nullopt;
+  if (!all_digits(y) || !all_digits(m) || !all_digits(d) || !all_digits(hh) || !all_digits(mm))
+    return std::nullopt;
   CopyFile c;
   c.company = std::string(n.substr(kPrefix.size(), n.size() - kPrefix.size() - kStampLength));
   c.date = base::make_date(number(y), number(m), number(d));
@@ -325,7 +336,8 @@ std::vector<CopyFile> list_copies(const fs::path& folder, std::optional<std::str
   std::error_code ec;
   if (!fs::exists(folder, ec)) return copies;
   fs::directory_iterator it(folder, ec);
-  if (ec) fail_os("No se puede leer la carpeta de las copias "_cp + shown(folder), folder, ec.value());
+  if (ec)
+    fail_os("No se puede leer la carpeta de las copias "_cp + shown(folder), folder, ec.value());
   for (const auto& e : it) {
     std::error_code type_ec;
     if (!e.is_regular_file(type_ec)) continue;
@@ -336,7 +348,8 @@ std::vector<CopyFile> list_copies(const fs::path& folder, std::optional<std::str
     copies.push_back(std::move(*c));
   }
   std::sort(copies.begin(), copies.end(), [](const CopyFile& a, const CopyFile& b) {
-    return std::tie(a.date, a.hour, a.minute, a.company) < std::tie(b.date, b.hour, b.minute, b.company);
+    return std::tie(a.date, a.hour, a.minute, a.company) <
+           std::tie(b.date, b.hour, b.minute, b.company);
   });
   return copies;
 }
@@ -344,7 +357,8 @@ std::vector<CopyFile> list_copies(const fs::path& folder, std::optional<std::str
 bool copy_made_on(const fs::path& folder, std::string_view company, base::Date day) {
   try {
     const auto copies = list_copies(folder, company);
-    return std::any_of(copies.begin(), copies.end(), [day](const CopyFile& c) { return c.date == day; });
+    return std::any_of(copies.begin(), copies.end(),
+                       [day](const CopyFile& c) { return c.date == day; });
   } catch (const CopyError&) {
     return false;
   }
@@ -372,13 +386,15 @@ CopyMade make_copy(const fs::path& data_dir, std::time_t now, const StageProgres
                       folder.path.string(), ENOENT);
     }
     if (::mkdir(folder.path.c_str(), 0777) != 0 && errno != EEXIST) {
-      fail_os("No se puede crear la carpeta de las copias "_cp + shown(folder.path), folder.path, errno);
+      fail_os("No se puede crear la carpeta de las copias "_cp + shown(folder.path), folder.path,
+              errno);
     }
   }
   const std::vector<std::string> names = files_to_copy(data_dir);
   if (names.empty()) {
-    throw CopyError("El directorio de datos "_cp + shown(data_dir) + " no tiene ficheros que copiar"_cp,
-                    data_dir.string());
+    throw CopyError(
+        "El directorio de datos "_cp + shown(data_dir) + " no tiene ficheros que copiar"_cp,
+        data_dir.string());
   }
   const std::string company = safe_company(company_name(data_dir));
   const fs::path final_path = folder.path / copy_file_name(company, now);
@@ -404,8 +420,8 @@ CopyMade make_copy(const fs::path& data_dir, std::time_t now, const StageProgres
   } catch (const CopyError& e) {
     if (e.os_code() == 0 || e.filename() != scratch.string()) throw;
     // Named as the user knows it: the copy and its folder, not the scratch file.
-    throw CopyError("No se ha podido escribir la copia "_cp + final_path.filename().string() + " en " +
-                        shown(folder.path) + ": " + ui::system_error_text(e.os_code()),
+    throw CopyError("No se ha podido escribir la copia "_cp + final_path.filename().string() +
+                        " en " + shown(folder.path) + ": " + ui::system_error_text(e.os_code()),
                     final_path.string(), e.os_code());
   }
 
@@ -414,24 +430,28 @@ CopyMade make_copy(const fs::path& data_dir, std::time_t now, const StageProgres
     ZipReader reader(scratch);
     const auto& entries = reader.entries();
     if (entries.size() != members.size()) {
-      throw CopyError("La copia escrita en "_cp + shown(scratch) + " no tiene todos los ficheros"_cp,
-                      scratch.string());
+      throw CopyError(
+          "La copia escrita en "_cp + shown(scratch) + " no tiene todos los ficheros"_cp,
+          scratch.string());
     }
     std::uint64_t total = 0, done = 0;
     for (const Entry& e : entries) total += e.size;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].name != members[i].name) {
-        throw CopyError("La copia escrita no coincide con los datos: "_cp + base::utf8_to_cp850(members[i].name),
+        throw CopyError("La copia escrita no coincide con los datos: "_cp +
+                            base::utf8_to_cp850(members[i].name),
                         scratch.string());
       }
       const std::uint64_t before = done;
       const std::uint32_t crc = reader.read(i, {}, [&](std::uint64_t n) {
         done = before + n;
-        if (progress && total > 0) progress(Stage::kChecking, static_cast<double>(done) / static_cast<double>(total));
+        if (progress && total > 0)
+          progress(Stage::kChecking, static_cast<double>(done) / static_cast<double>(total));
       });
       const Checksum source = file_checksum(members[i].source);
       if (crc != source.crc || entries[i].size != source.size) {
-        throw CopyError("La copia escrita no coincide con los datos: "_cp + base::utf8_to_cp850(members[i].name),
+        throw CopyError("La copia escrita no coincide con los datos: "_cp +
+                            base::utf8_to_cp850(members[i].name),
                         scratch.string());
       }
     }
@@ -451,14 +471,16 @@ CopyMade make_copy(const fs::path& data_dir, std::time_t now, const StageProgres
 
   // The new copy is sound: the company's oldest copies beyond the last kept go.
   std::vector<CopyFile> copies = list_copies(folder.path, company);
-  std::erase_if(copies, [&](const CopyFile& c) { return c.path.filename() == final_path.filename(); });
+  std::erase_if(copies,
+                [&](const CopyFile& c) { return c.path.filename() == final_path.filename(); });
   while (copies.size() + 1 > kCopiesKept) {
     const fs::path old = copies.front().path;
     copies.erase(copies.begin());
     if (::unlink(old.c_str()) == 0) {
       made.removed.push_back(old);
     } else if (made.warning.empty()) {
-      made.warning = "No se ha podido borrar la copia antigua "_cp + shown(old) + ": " + ui::system_error_text(errno);
+      made.warning = "No se ha podido borrar la copia antigua "_cp + shown(old) + ": " +
+                     ui::system_error_text(errno);
     }
   }
   return made;
@@ -470,14 +492,16 @@ Restored restore_copy(const fs::path& data_dir, const fs::path& zip, std::time_t
                       const Progress& progress) {
   ZipReader reader(zip);
   const auto& entries = reader.entries();
-  if (entries.empty()) throw CopyError("La copia "_cp + shown(zip) + " no tiene ficheros"_cp, zip.string());
+  if (entries.empty())
+    throw CopyError("La copia "_cp + shown(zip) + " no tiene ficheros"_cp, zip.string());
   std::set<std::string> seen;
   std::uint64_t total = 0;
   for (const Entry& e : entries) {
     const std::string why = unsafe_entry(e.name);
     if (!why.empty() || !seen.insert(e.name).second) {
       throw CopyError("No se restaura la copia "_cp + shown(zip) + ": tiene "_cp +
-                          (why.empty() ? "una entrada repetida"_cp : why) + " (" + base::utf8_to_cp850(e.name) + ")",
+                          (why.empty() ? "una entrada repetida"_cp : why) + " (" +
+                          base::utf8_to_cp850(e.name) + ")",
                       zip.string());
     }
     total += e.size;
@@ -487,7 +511,8 @@ Restored restore_copy(const fs::path& data_dir, const fs::path& zip, std::time_t
   const fs::path staging = data_dir / (std::string(kStagingPrefix) + std::to_string(::getpid()));
   std::error_code ec;
   fs::remove_all(staging, ec);
-  if (::mkdir(staging.c_str(), 0777) != 0) fail_os("No se puede crear la carpeta "_cp + shown(staging), staging, errno);
+  if (::mkdir(staging.c_str(), 0777) != 0)
+    fail_os("No se puede crear la carpeta "_cp + shown(staging), staging, errno);
   struct Staging {
     const fs::path& p;
     ~Staging() {
@@ -524,7 +549,8 @@ Restored restore_copy(const fs::path& data_dir, const fs::path& zip, std::time_t
         },
         [&](std::uint64_t n) {
           done = before + n;
-          if (progress && total > 0) progress(static_cast<double>(done) / static_cast<double>(total));
+          if (progress && total > 0)
+            progress(static_cast<double>(done) / static_cast<double>(total));
         });
     if (e.mtime != 0) {
       const struct timespec times[2] = {{e.mtime, 0}, {e.mtime, 0}};
@@ -553,8 +579,10 @@ Restored restore_copy(const fs::path& data_dir, const fs::path& zip, std::time_t
     sync_dir(aside);
     sync_dir(data_dir);
   } catch (const CopyError&) {
-    for (auto it = placed.rbegin(); it != placed.rend(); ++it) std::rename((data_dir / *it).c_str(), (staging / *it).c_str());
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it) std::rename((aside / *it).c_str(), (data_dir / *it).c_str());
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+      std::rename((data_dir / *it).c_str(), (staging / *it).c_str());
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+      std::rename((aside / *it).c_str(), (data_dir / *it).c_str());
     ::rmdir(aside.c_str());
     throw;
   }

@@ -57,7 +57,9 @@ std::set<std::string> names_in(const fs::path& dir) {
 // index of bytes that do not compress, a memo file and the settings files.
 void fill(const Company& c) {
   std::string table;
-  for (int i = 0; i < 40000; ++i) table += "REF" + std::to_string(i) + "      ARTICULO DE PRUEBA " + std::to_string(i % 97) + "\n";
+  for (int i = 0; i < 40000; ++i)
+    table +=
+        "REF" + std::to_string(i) + "      ARTICULO DE PRUEBA " + std::to_string(i % 97) + "\n";
   write_file(c.data() / "artic.dbf", table);
   write_file(c.data() / "ARTIC.NT1", random_bytes(300000, 1));
   write_file(c.data() / "formul.dbt", random_bytes(5000, 2));
@@ -68,7 +70,8 @@ TEST(Copies, CopyChangeDamageRestoreGivesBackEveryFileAndKeepsTheFormerOnes) {
   Company c;
   fill(c);
   std::vector<std::pair<Stage, double>> seen;
-  const CopyMade made = make_copy(c.data(), christmas_eve(), [&](Stage s, double d) { seen.emplace_back(s, d); });
+  const CopyMade made =
+      make_copy(c.data(), christmas_eve(), [&](Stage s, double d) { seen.emplace_back(s, d); });
   const auto copied = files_of(c.data());
   EXPECT_EQ(made.copy.path, c.copies() / "VELMORA-EMPRESA-2026-12-24-1830.zip");
   EXPECT_TRUE(fs::is_regular_file(made.copy.path));
@@ -96,7 +99,7 @@ TEST(Copies, CopyChangeDamageRestoreGivesBackEveryFileAndKeepsTheFormerOnes) {
   const Restored r = restore_copy(c.data(), made.copy.path, christmas_eve(19, 5));
   EXPECT_EQ(r.moved_aside, c.data() / "anteriores-2026-12-24-1905");
   EXPECT_EQ(r.files, copied.size());
-  EXPECT_EQ(files_of(c.data()), copied);  // every file byte for byte as copied
+  EXPECT_EQ(files_of(c.data()), copied);        // every file byte for byte as copied
   EXPECT_EQ(files_of(r.moved_aside), changed);  // what was there, moved, not lost
   EXPECT_EQ(read_file(c.data() / "mio" / "nota.txt"), "nota");
   // Only the two folders besides the user's: no scratch folder is left.
@@ -115,7 +118,8 @@ TEST(Copies, ScratchFilesFoldersAndLinksStayOut) {
   fill(c);
   write_file(c.data() / "copias.cfg", "# las copias, dentro\ncarpeta = guardadas\n");
   fs::create_directory(c.data() / "guardadas");
-  for (const char* scratch : {"temp.dbf", "TEMP.DBT", "TMP.0", "nada", "impresoras.cfg.~4711", "velmora_lines_99.dbf"})
+  for (const char* scratch :
+       {"temp.dbf", "TEMP.DBT", "TMP.0", "nada", "impresoras.cfg.~4711", "velmora_lines_99.dbf"})
     write_file(c.data() / scratch, "x");
   fs::create_directory(c.data() / "anteriores-2026-01-01-0000");
   write_file(c.data() / "anteriores-2026-01-01-0000" / "artic.dbf", "viejo");
@@ -123,11 +127,13 @@ TEST(Copies, ScratchFilesFoldersAndLinksStayOut) {
   const CopyMade made = make_copy(c.data(), christmas_eve());
   EXPECT_EQ(made.copy.path.parent_path(), c.data() / "guardadas");
   const std::vector<std::string> names = entry_names(made.copy.path);
-  for (const char* out : {"temp.dbf", "TEMP.DBT", "TMP.0", "nada", "impresoras.cfg.~4711", "velmora_lines_99.dbf", "enlace"}) {
+  for (const char* out : {"temp.dbf", "TEMP.DBT", "TMP.0", "nada", "impresoras.cfg.~4711",
+                          "velmora_lines_99.dbf", "enlace"}) {
     EXPECT_EQ(std::count(names.begin(), names.end(), out), 0) << out;
   }
   for (const std::string& n : names) EXPECT_EQ(n.find('/'), std::string::npos) << n;
-  for (const char* in : {"copias.cfg", "artic.dbf", "ARTIC.NT1", "paramsa.dbf", "codigos.ext", "impresoras.cfg"}) {
+  for (const char* in :
+       {"copias.cfg", "artic.dbf", "ARTIC.NT1", "paramsa.dbf", "codigos.ext", "impresoras.cfg"}) {
     EXPECT_EQ(std::count(names.begin(), names.end(), in), 1) << in;
   }
 }
@@ -140,14 +146,15 @@ TEST(Copies, AJournalOfAnInterruptedSaveRefusesTheCopy) {
     make_copy(c.data(), christmas_eve());
     ADD_FAILURE() << "a copy was taken with a journal in the directory";
   } catch (const CopyError& e) {
-    EXPECT_NE(e.description().find("grabación interrumpida"_cp), std::string::npos) << e.description();
+    EXPECT_NE(e.description().find("grabación interrumpida"_cp), std::string::npos)
+        << e.description();
   }
   EXPECT_TRUE(list_copies(c.copies()).empty());
 }
 
 TEST(Copies, FolderSettings) {
   struct Case {
-    const char* file;  // nullptr: no settings file
+    const char* file;    // nullptr: no settings file
     const char* folder;  // relative to the test's root; nullptr: an error
     bool configured;
     const char* error;  // a part of the message
@@ -175,7 +182,8 @@ TEST(Copies, FolderSettings) {
       EXPECT_EQ(f.configured, k.configured) << (k.file ? k.file : "");
     } catch (const CopyError& e) {
       EXPECT_EQ(k.folder, nullptr) << k.file << ": " << e.description();
-      EXPECT_NE(base::cp850_to_utf8(e.description()).find(k.error), std::string::npos) << e.description();
+      EXPECT_NE(base::cp850_to_utf8(e.description()).find(k.error), std::string::npos)
+          << e.description();
     }
   }
   // The data directory named with a trailing slash or as "." has the same folder beside it.
@@ -217,7 +225,8 @@ TEST(Copies, CompanyNamesMadeSafeForAFileName) {
       {"", "EMPRESA"},
       {"    ", "EMPRESA"},
       {"___", "EMPRESA"},
-      {"UNA EMPRESA CON UN NOMBRE MUY LARGO DE MAS DE CUARENTA LETRAS", "UNA_EMPRESA_CON_UN_NOMBRE_MUY_LARGO_DE_M"},
+      {"UNA EMPRESA CON UN NOMBRE MUY LARGO DE MAS DE CUARENTA LETRAS",
+       "UNA_EMPRESA_CON_UN_NOMBRE_MUY_LARGO_DE_M"},
   };
   for (const auto& [name, safe] : cases) {
     EXPECT_EQ(safe_company(base::utf8_to_cp850(name)), safe) << name;
@@ -232,10 +241,11 @@ TEST(Copies, CopyNamesReadBack) {
   EXPECT_EQ(c->date, base::make_date(2026, 12, 24));
   EXPECT_EQ(c->hour, 9);
   EXPECT_EQ(c->minute, 5);
-  for (const char* other : {"VELMORA--2026-12-24-0905.zip", "VELMORA-ACME-2026-13-24-0905.zip",
-                            "VELMORA-ACME-2026-12-24-2460.zip", "VELMORA-ACME-2026-12-24-0905.zip.1.part",
-                            ".VELMORA-ACME-2026-12-24-0905.zip", "OTRO-ACME-2026-12-24-0905.zip",
-                            "VELMORA-ACME-2026-12-24-0905.ZIP", "VELMORA-ACME-2026-1a-24-0905.zip"}) {
+  for (const char* other :
+       {"VELMORA--2026-12-24-0905.zip", "VELMORA-ACME-2026-13-24-0905.zip",
+        "VELMORA-ACME-2026-12-24-2460.zip", "VELMORA-ACME-2026-12-24-0905.zip.1.part",
+        ".VELMORA-ACME-2026-12-24-0905.zip", "OTRO-ACME-2026-12-24-0905.zip",
+        "VELMORA-ACME-2026-12-24-0905.ZIP", "VELMORA-ACME-2026-1a-24-0905.zip"}) {
     EXPECT_FALSE(parse_copy_name(other)) << other;
   }
 }
@@ -246,7 +256,8 @@ TEST(Copies, TheLast30OfTheCompanyAreKept) {
   // 32 older copies of this company over two months, 3 of another company, other files.
   std::vector<std::string> ours;
   for (int i = 0; i < 32; ++i) {
-    const std::string name = copy_file_name("EMPRESA", christmas_eve(8 + i % 10, 0, 1 + i % 20) - 86400L * 40 * (i / 20));
+    const std::string name = copy_file_name(
+        "EMPRESA", christmas_eve(8 + i % 10, 0, 1 + i % 20) - 86400L * 40 * (i / 20));
     write_file(c.copies() / name, "vieja");
     ours.push_back(name);
   }
@@ -254,18 +265,23 @@ TEST(Copies, TheLast30OfTheCompanyAreKept) {
     const auto x = *parse_copy_name(a), y = *parse_copy_name(b);
     return std::tie(x.date, x.hour, x.minute) < std::tie(y.date, y.hour, y.minute);
   });
-  for (int i = 0; i < 3; ++i) write_file(c.copies() / copy_file_name("OTRA", christmas_eve(10, i, 1) - 86400L * 400), "otra");
+  for (int i = 0; i < 3; ++i)
+    write_file(c.copies() / copy_file_name("OTRA", christmas_eve(10, i, 1) - 86400L * 400), "otra");
   write_file(c.copies() / "notas.txt", "notas");
   EXPECT_EQ(list_copies(c.copies(), std::string_view("EMPRESA")).size(), 32u);
   EXPECT_EQ(list_copies(c.copies()).size(), 35u);
 
   const CopyMade made = make_copy(c.data(), christmas_eve());
   ASSERT_EQ(made.removed.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(made.removed[static_cast<std::size_t>(i)], c.copies() / ours[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(made.removed[static_cast<std::size_t>(i)],
+              c.copies() / ours[static_cast<std::size_t>(i)]);
   const auto kept = list_copies(c.copies(), std::string_view("EMPRESA"));
   ASSERT_EQ(kept.size(), kCopiesKept);
   EXPECT_EQ(kept.back().path, made.copy.path);
-  for (int i = 3; i < 32; ++i) EXPECT_TRUE(fs::exists(c.copies() / ours[static_cast<std::size_t>(i)])) << ours[static_cast<std::size_t>(i)];
+  for (int i = 3; i < 32; ++i)
+    EXPECT_TRUE(fs::exists(c.copies() / ours[static_cast<std::size_t>(i)]))
+        << ours[static_cast<std::size_t>(i)];
   EXPECT_EQ(list_copies(c.copies(), std::string_view("OTRA")).size(), 3u);
   EXPECT_TRUE(fs::exists(c.copies() / "notas.txt"));
   EXPECT_TRUE(made.warning.empty());
@@ -299,14 +315,16 @@ TEST(Copies, AFullDiskLeavesNoCopyUnderItsNameAndNoScratchFile) {
     if (mounted) {
       disk.emplace(c.copies(), 512 << 10);
       if (!disk->available()) {
-        std::cout << "no small file system: " << disk->why() << "; the write limit alone is tried\n";
+        std::cout << "no small file system: " << disk->why()
+                  << "; the write limit alone is tried\n";
         continue;
       }
     } else {
       fs::create_directory(c.copies());
     }
     // Older copies, of no size: they do not fill the small disk and must survive.
-    for (int i = 0; i < 31; ++i) write_file(c.copies() / copy_file_name("EMPRESA", christmas_eve(8, i, 1)), "");
+    for (int i = 0; i < 31; ++i)
+      write_file(c.copies() / copy_file_name("EMPRESA", christmas_eve(8, i, 1)), "");
     const std::set<std::string> older = names_in(c.copies());
     const int expected_code = mounted ? ENOSPC : EFBIG;
     std::optional<testing::WriteLimit> limit;
@@ -316,7 +334,8 @@ TEST(Copies, AFullDiskLeavesNoCopyUnderItsNameAndNoScratchFile) {
       ADD_FAILURE() << "the copy fitted";
     } catch (const CopyError& e) {
       EXPECT_EQ(e.os_code(), expected_code) << e.description();
-      EXPECT_NE(e.description().find(ui::system_error_text(expected_code)), std::string::npos) << e.description();
+      EXPECT_NE(e.description().find(ui::system_error_text(expected_code)), std::string::npos)
+          << e.description();
     }
     limit.reset();
     EXPECT_EQ(names_in(c.copies()), older);  // no copy, no scratch file, no older copy removed
@@ -371,9 +390,12 @@ TEST(Restore, EntriesThatWouldLeaveTheDataDirectoryRefuseTheCopy) {
   EXPECT_FALSE(fs::exists(c.data() / "sub"));
 
   // Two entries of the same name (the second name patched in the file's bytes).
-  const fs::path zip = crafted_zip(c.copies() / "VELMORA-EMPRESA-2026-12-24-1831.zip", {"dup.dbf", "dupXdbf"});
+  const fs::path zip =
+      crafted_zip(c.copies() / "VELMORA-EMPRESA-2026-12-24-1831.zip", {"dup.dbf", "dupXdbf"});
   std::string bytes = read_file(zip);
-  for (std::size_t at = bytes.find("dupXdbf"); at != std::string::npos; at = bytes.find("dupXdbf", at)) bytes[at + 3] = '.';
+  for (std::size_t at = bytes.find("dupXdbf"); at != std::string::npos;
+       at = bytes.find("dupXdbf", at))
+    bytes[at + 3] = '.';
   write_file(zip, bytes);
   EXPECT_THROW(restore_copy(c.data(), zip, christmas_eve()), CopyError);
   EXPECT_EQ(files_of(c.data()), before);
@@ -390,12 +412,14 @@ TEST(Restore, ADamagedCopyIsRefusedAndChangesNothing) {
   // A byte changed inside the compressed data of a file, a copy cut short, no zip at all.
   std::string flipped = sound;
   flipped[flipped.size() / 3] = static_cast<char>(flipped[flipped.size() / 3] ^ 0x55);
-  const std::vector<std::string> damaged = {flipped, sound.substr(0, sound.size() / 2), "esto no es un zip"};
+  const std::vector<std::string> damaged = {flipped, sound.substr(0, sound.size() / 2),
+                                            "esto no es un zip"};
   for (const std::string& bytes : damaged) {
     write_file(made.copy.path, bytes);
     EXPECT_THROW(restore_copy(c.data(), made.copy.path, christmas_eve(19)), CopyError);
     EXPECT_EQ(files_of(c.data()), before);
-    for (const auto& e : fs::directory_iterator(c.data())) EXPECT_FALSE(e.is_directory()) << e.path();
+    for (const auto& e : fs::directory_iterator(c.data()))
+      EXPECT_FALSE(e.is_directory()) << e.path();
   }
 }
 

@@ -17,13 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The progress box: a double frame (9, 12)-(14, 67) with its title, the folder and the
+// The progress box: a double frame (9, 3)-(14, 76) with its title, the folder and the
 // copy's name, and the stage with its percentage on row 13.
 constexpr int kTop = 9;
-constexpr int kLeft = 12;
+constexpr int kLeft = 3;
 constexpr int kBottom = 14;
-constexpr int kRight = 67;
-constexpr int kTextCol = 15;
+constexpr int kRight = 76;
+constexpr int kTextCol = 5;
 constexpr int kTextWidth = kRight - kTextCol - 2;
 constexpr auto kPresentEvery = std::chrono::milliseconds(100);
 
@@ -51,7 +51,8 @@ class ProgressBox {
     percent_ = percent;
     char figure[16];
     std::snprintf(figure, sizeof figure, "%3d %%", percent);
-    const std::string what = stage == Stage::kWriting ? "Escribiendo la copia:  "_cp : "Comprobando la copia:  "_cp;
+    const std::string what =
+        stage == Stage::kWriting ? "Escribiendo la copia:  "_cp : "Comprobando la copia:  "_cp;
     s_.screen().write(13, kTextCol, fitted(what + figure, kTextWidth));
     if (due) {
       s_.console().present();
@@ -63,7 +64,8 @@ class ProgressBox {
   console::SavedRegion draw(const fs::path& folder, const std::string& file) {
     console::Screen& screen = s_.screen();
     screen.set_color(s_.palette(1));
-    console::SavedRegion under = ui::SHADOWBOX(s_, kTop, kLeft, kBottom, kRight, 1, " Copia de seguridad ");
+    console::SavedRegion under =
+        ui::SHADOWBOX(s_, kTop, kLeft, kBottom, kRight, 1, " Copia de seguridad ");
     screen.write(10, kTextCol, fitted("Copiando los datos en la carpeta"_cp, kTextWidth));
     screen.write(11, kTextCol, fitted(base::utf8_to_cp850(folder.string()), kTextWidth));
     screen.write(12, kTextCol, fitted(file, kTextWidth));
@@ -97,7 +99,8 @@ bool copy_on_leaving(ui::Session& s) {
     const std::string company = safe_company(company_name(s.data_dir()));
     if (copy_made_on(folder.path, company, local_date(now))) return false;
     ProgressBox box(s, folder.path, copy_file_name(company, now));
-    const CopyMade copy = make_copy(s.data_dir(), now, [&box](Stage stage, double done) { box.show(stage, done); });
+    const CopyMade copy =
+        make_copy(s.data_dir(), now, [&box](Stage stage, double done) { box.show(stage, done); });
     warning = copy.warning;
     made = true;
   } catch (const base::Error& e) {
@@ -108,10 +111,12 @@ bool copy_on_leaving(ui::Session& s) {
   } catch (const std::bad_alloc&) {
     failure = "No queda memoria"_cp;
   } catch (const std::filesystem::filesystem_error& e) {
-    failure = base::utf8_to_cp850(e.path1().string()) + ": " + ui::system_error_text(e.code().value());
+    failure =
+        base::utf8_to_cp850(e.path1().string()) + ": " + ui::system_error_text(e.code().value());
   }
   if (!failure.empty()) {
-    ui::ERROR(s, "No se ha podido hacer la copia de seguridad de hoy."_cp + "\r\n\r\n" + failure + "\r\n\r\n" +
+    ui::ERROR(s, "No se ha podido hacer la copia de seguridad de hoy."_cp + "\r\n\r\n" + failure +
+                     "\r\n\r\n" +
                      "Los datos no han cambiado. Pulse una tecla para salir del programa."_cp);
   } else if (!warning.empty()) {
     ui::ERROR(s, "La copia de seguridad de hoy está hecha, pero:"_cp + "\r\n\r\n" + warning);

@@ -49,7 +49,8 @@ inline std::string random_bytes(std::size_t n, unsigned seed) {
 inline std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.is_regular_file() && !e.is_symlink()) out[e.path().filename().string()] = read_file(e.path());
+    if (e.is_regular_file() && !e.is_symlink())
+      out[e.path().filename().string()] = read_file(e.path());
   }
   return out;
 }

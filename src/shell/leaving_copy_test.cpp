@@ -102,7 +102,8 @@ TEST(LeavingCopy, SalirTakesTheDaysCopyOnceShowingHowFarItHasGone) {
   std::vector<std::string> names;
   for (const backup::Entry& e : zip.entries()) names.push_back(e.name);
   EXPECT_EQ(names, backup::files_to_copy(h.dir.path()));
-  for (const char* table : {"artic.dbf", "clientes.dbf", "ALBARAN.NT1", "paramsa.dbf", "copias.cfg"}) {
+  for (const char* table :
+       {"artic.dbf", "clientes.dbf", "ALBARAN.NT1", "paramsa.dbf", "copias.cfg"}) {
     EXPECT_EQ(std::count(names.begin(), names.end(), table), 1) << table;
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -149,7 +150,8 @@ TEST(LeavingCopy, WithoutItTheProgramTakesNoCopy) {
 // the size of the files written), the settings file wrong.
 TEST(LeavingCopy, AFailedCopyIsShownAndTheUserLeavesAllTheSame) {
   enum class Fault { kNoFolder, kFullDisk, kWriteLimit, kBadSettings };
-  for (const Fault fault : {Fault::kNoFolder, Fault::kFullDisk, Fault::kWriteLimit, Fault::kBadSettings}) {
+  for (const Fault fault :
+       {Fault::kNoFolder, Fault::kFullDisk, Fault::kWriteLimit, Fault::kBadSettings}) {
     ShellHarness h;
     CopiesFolder copies(h.dir.path(), fault != Fault::kNoFolder);
     backup::testing::write_file(h.dir / "grande.bin", backup::testing::random_bytes(1 << 20, 7));
@@ -163,7 +165,8 @@ TEST(LeavingCopy, AFailedCopyIsShownAndTheUserLeavesAllTheSame) {
       case Fault::kFullDisk:
         disk.emplace(copies.folder, 256 << 10);
         if (!disk->available()) {
-          std::cout << "no small file system (" << disk->why() << "): the write limit stands for it\n";
+          std::cout << "no small file system (" << disk->why()
+                    << "): the write limit stands for it\n";
           continue;
         }
         reason = "No queda espacio en el disco";
@@ -186,7 +189,9 @@ TEST(LeavingCopy, AFailedCopyIsShownAndTheUserLeavesAllTheSame) {
     const std::string box = error_box_text(h);
     EXPECT_EQ(box.rfind("No se ha podido hacer la copia de seguridad de hoy. ", 0), 0u) << box;
     EXPECT_NE(box.find(reason), std::string::npos) << box;
-    EXPECT_NE(box.find("Los datos no han cambiado. Pulse una tecla para salir del programa."), std::string::npos) << box;
+    EXPECT_NE(box.find("Los datos no han cambiado. Pulse una tecla para salir del programa."),
+              std::string::npos)
+        << box;
     EXPECT_NE(h.seen(12).find(kGoodbye), std::string::npos) << reason;
     std::error_code ec;
     std::size_t left = 0;

@@ -61,11 +61,14 @@ const char* const kUsageText =
 std::string utf8(const std::string& cp850) { return base::cp850_to_utf8(cp850); }
 
 void say(const std::string& utf8_text) { std::cout << utf8_text << std::flush; }
-void error(const std::string& utf8_text) { std::cerr << "copias: " << utf8_text << "\n" << std::flush; }
+void error(const std::string& utf8_text) {
+  std::cerr << "copias: " << utf8_text << "\n" << std::flush;
+}
 
 // The message of a failure, in UTF-8.
 std::string message(const base::Error& e) {
-  if (dynamic_cast<const backup::CopyError*>(&e) != nullptr || e.os_code() == 0) return utf8(e.description());
+  if (dynamic_cast<const backup::CopyError*>(&e) != nullptr || e.os_code() == 0)
+    return utf8(e.description());
   return utf8(e.description()) + ": " + utf8(ui::system_error_text(e.os_code()));
 }
 
@@ -75,7 +78,8 @@ std::string size_text(std::uint64_t bytes) {
   if (bytes < 1024) {
     std::snprintf(buf, sizeof buf, "%llu bytes", static_cast<unsigned long long>(bytes));
   } else if (bytes < 1024 * 1024) {
-    std::snprintf(buf, sizeof buf, "%llu KB", static_cast<unsigned long long>((bytes + 512) / 1024));
+    std::snprintf(buf, sizeof buf, "%llu KB",
+                  static_cast<unsigned long long>((bytes + 512) / 1024));
   } else {
     const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
     std::snprintf(buf, sizeof buf, "%.1f MB", mb);
@@ -88,7 +92,8 @@ std::string size_text(std::uint64_t bytes) {
 // Progress on one line of the terminal, written only when it is a terminal.
 class ProgressLine {
  public:
-  explicit ProgressLine(std::string label) : label_(std::move(label)), tty_(::isatty(STDOUT_FILENO) != 0) {}
+  explicit ProgressLine(std::string label)
+      : label_(std::move(label)), tty_(::isatty(STDOUT_FILENO) != 0) {}
   void show(const std::string& label, double done) {
     if (!tty_) return;
     const int percent = static_cast<int>(done * 100.0 + 0.5);
@@ -185,7 +190,8 @@ std::string dd_mm_yyyy(base::Date d) {
 
 std::string copy_line(std::size_t n, const backup::CopyFile& c) {
   const std::string num = std::to_string(n);
-  return std::string(num.size() < 4 ? 4 - num.size() : 0, ' ') + num + "  " + c.when() + "  " + c.path.filename().string() + "  (" + size_text(c.size) + ")\n";
+  return std::string(num.size() < 4 ? 4 - num.size() : 0, ' ') + num + "  " + c.when() + "  " +
+         c.path.filename().string() + "  (" + size_text(c.size) + ")\n";
 }
 
 void list(const fs::path& folder, const std::vector<backup::CopyFile>& copies) {
@@ -200,28 +206,35 @@ std::optional<os::DirectoryLock> hold(const fs::path& dir, const std::string& wh
     return std::optional<os::DirectoryLock>(std::in_place, dir);
   } catch (const base::OpenError& e) {
     if (os::DirectoryLock::held_elsewhere(e.os_code())) {
-      error("el programa está en marcha en el directorio de datos " + dir.string() + " (o lo usa otra orden " +
-            "copias): salga de él antes de " + what + ".");
+      error("el programa está en marcha en el directorio de datos\n  " + dir.string() +
+            "\n(o lo usa otra orden copias). Salga de él antes de " + what + ".");
     } else {
-      error("no se puede usar el directorio de datos " + dir.string() + ": " + utf8(ui::system_error_text(e.os_code())));
+      error("no se puede usar el directorio de datos " + dir.string() + ": " +
+            utf8(ui::system_error_text(e.os_code())));
     }
     return std::nullopt;
   }
 }
 
 int make(const fs::path& dir) {
-  const auto held = hold(dir, "hacer una copia (al salir por \"Salir\" se hace la copia del día)");
+  const auto held = hold(dir, "hacer una copia: al salir por \"Salir\" se hace la copia del día");
   if (!held) return kFailed;
   ProgressLine line("Escribiendo la copia:");
   try {
-    const backup::CopyMade made = backup::make_copy(dir, std::time(nullptr), [&](backup::Stage stage, double done) {
-      line.show(stage == backup::Stage::kWriting ? "Escribiendo la copia:" : "Comprobando la copia:", done);
-    });
+    const backup::CopyMade made =
+        backup::make_copy(dir, std::time(nullptr), [&](backup::Stage stage, double done) {
+          line.show(
+              stage == backup::Stage::kWriting ? "Escribiendo la copia:" : "Comprobando la copia:",
+              done);
+        });
     line.end();
-    say("Copia hecha y comprobada: " + made.copy.path.string() + " (" + size_text(made.copy.size) + ")\n");
+    say("Copia hecha y comprobada: " + made.copy.path.string() + " (" + size_text(made.copy.size) +
+        ")\n");
     if (!made.removed.empty()) {
       say("Se guardan las " + std::to_string(backup::kCopiesKept) + " últimas copias; se ha" +
-          (made.removed.size() == 1 ? " borrado 1 copia antigua" : "n borrado " + std::to_string(made.removed.size()) + " copias antiguas") +
+          (made.removed.size() == 1
+               ? " borrado 1 copia antigua"
+               : "n borrado " + std::to_string(made.removed.size()) + " copias antiguas") +
           ".\n");
     }
     if (!made.warning.empty()) error(utf8(made.warning));
@@ -249,31 +262,44 @@ int show_list(const fs::path& dir) {
   }
 }
 
-// The copy of `day` (at `time` when given), asking for the time when the day has several;
-// nullopt when there is none or the user chose none (message given).
-std::optional<backup::CopyFile> choose_of_day(const std::vector<backup::CopyFile>& copies, base::Date day,
-                                              std::optional<std::pair<int, int>> time, bool interactive) {
+// "hh:mm"
+std::string hh_mm(std::pair<int, int> t) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", t.first % 100, t.second % 100);
+  return buf;
+}
+
+// What the user chose among the copies of a day.
+struct Choice {
+  std::optional<backup::CopyFile> copy;  // none: the day has none, or the user chose none
+  bool day_has_none = false;
+  std::string none_text;  // "No hay ninguna copia del 24-12-2026 a las 18:30."
+};
+
+// The copy of `day` (at `time` when given), asking which when the day has several.
+Choice choose_of_day(const std::vector<backup::CopyFile>& copies, base::Date day,
+                     std::optional<std::pair<int, int>> time) {
   std::vector<backup::CopyFile> of_day;
   for (const auto& c : copies)
-    if (c.date == day && (!time || (c.hour == time->first && c.minute == time->second))) of_day.push_back(c);
+    if (c.date == day && (!time || (c.hour == time->first && c.minute == time->second)))
+      of_day.push_back(c);
+  Choice choice;
   if (of_day.empty()) {
-    say("No hay ninguna copia del " + dd_mm_yyyy(day) +
-        (time ? " a las " + std::to_string(time->first / 10) + std::to_string(time->first % 10) + ":" +
-                    std::to_string(time->second / 10) + std::to_string(time->second % 10)
-              : std::string()) +
-        ".\n");
-    return std::nullopt;
+    choice.day_has_none = true;
+    choice.none_text = "No hay ninguna copia del " + dd_mm_yyyy(day) +
+                       (time ? " a las " + hh_mm(*time) : std::string()) + ".";
+    return choice;
   }
-  if (of_day.size() == 1) return of_day.front();
+  if (of_day.size() == 1) {
+    choice.copy = of_day.front();
+    return choice;
+  }
   say("Hay " + std::to_string(of_day.size()) + " copias del " + dd_mm_yyyy(day) + ":\n");
   for (std::size_t i = 0; i < of_day.size(); ++i) say(copy_line(i + 1, of_day[i]));
-  if (!interactive) {
-    error("indique también la hora de la copia (hh:mm).");
-    return std::nullopt;
-  }
   for (;;) {
-    const auto answer = ask("Número de la copia (1-" + std::to_string(of_day.size()) + "; Intro: ninguna): ");
-    if (!answer || answer->empty()) return std::nullopt;
+    const auto answer =
+        ask("Número de la copia (1-" + std::to_string(of_day.size()) + "; Intro: ninguna): ");
+    if (!answer || answer->empty()) return choice;
     std::size_t n = 0;
     bool digits = true;
     for (char c : *answer) {
@@ -283,7 +309,10 @@ std::optional<backup::CopyFile> choose_of_day(const std::vector<backup::CopyFile
       }
       n = n * 10 + static_cast<std::size_t>(c - '0');
     }
-    if (digits && n >= 1 && n <= of_day.size()) return of_day[n - 1];
+    if (digits && n >= 1 && n <= of_day.size()) {
+      choice.copy = of_day[n - 1];
+      return choice;
+    }
     say("Escriba un número entre 1 y " + std::to_string(of_day.size()) + ".\n");
   }
 }
@@ -317,12 +346,21 @@ int restore(const fs::path& dir, const std::vector<std::string>& args) {
           return kFailed;
         }
       }
-      chosen = choose_of_day(copies, day, time, true);
-      if (!chosen) return kFailed;
+      const Choice choice = choose_of_day(copies, day, time);
+      if (choice.day_has_none) {
+        error(base::lower(choice.none_text.substr(0, 1)) + choice.none_text.substr(1));
+        return kFailed;
+      }
+      if (!choice.copy) {
+        say("No se ha restaurado nada.\n");
+        return kDone;
+      }
+      chosen = choice.copy;
     } else {
       list(folder.path, copies);
       while (!chosen) {
-        const auto answer = ask("Fecha de la copia que quiere restaurar (dd-mm-aaaa [hh:mm]; Intro: ninguna): ");
+        const auto answer =
+            ask("Fecha de la copia que quiere restaurar (dd-mm-aaaa [hh:mm]; Intro: ninguna): ");
         if (!answer || answer->empty()) {
           say("No se ha restaurado nada.\n");
           return kDone;
@@ -341,13 +379,16 @@ int restore(const fs::path& dir, const std::vector<std::string>& args) {
               dd_mm_yyyy(copies.back().date) + "), con la hora detrás si quiere.\n");
           continue;
         }
-        chosen = choose_of_day(copies, day, time, true);
+        const Choice choice = choose_of_day(copies, day, time);
+        if (choice.day_has_none) say(choice.none_text + "\n");
+        chosen = choice.copy;
       }
     }
 
     say("\nSe va a restaurar la copia del " + chosen->when() + "\n  " + chosen->path.string() +
         "\nen el directorio de datos\n  " + dir.string() +
-        "\nLos ficheros que tiene ahora no se borran: se guardan en una carpeta \"anteriores-...\" dentro de él.\n");
+        "\nLos ficheros que tiene ahora no se borran: se guardan en una carpeta \"anteriores-...\" "
+        "dentro de él.\n");
     for (;;) {
       const auto answer = ask("¿Restaurar la copia? (S/N): ");
       const std::string a = answer ? base::upper(*answer) : "N";
@@ -362,8 +403,8 @@ int restore(const fs::path& dir, const std::vector<std::string>& args) {
     const backup::Restored done = backup::restore_copy(dir, chosen->path, std::time(nullptr),
                                                        [&line](double d) { line.show(d); });
     line.end();
-    say("Copia del " + chosen->when() + " restaurada: " + std::to_string(done.files) + " ficheros.\n" +
-        "Los ficheros que había están en " + done.moved_aside.string() + "\n");
+    say("Copia del " + chosen->when() + " restaurada: " + std::to_string(done.files) +
+        " ficheros.\n" + "Los ficheros que había están en " + done.moved_aside.string() + "\n");
     return kDone;
   } catch (const base::Error& e) {
     error("no se ha restaurado la copia. " + message(e));

@@ -25,6 +25,8 @@ DirectoryLock::~DirectoryLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool DirectoryLock::held_elsewhere(int os_code) { return os_code == EWOULDBLOCK || os_code == EAGAIN; }
+bool DirectoryLock::held_elsewhere(int os_code) {
+  return os_code == EWOULDBLOCK || os_code == EAGAIN;
+}
 
 }  // namespace os
