@@ -57,6 +57,19 @@ int system_code(zip_error_t* error) {
   throw CopyError(what + ": " + zip_error_text(error), file.string(), system_code(error));
 }
 
+// The zip `zip` opened with `flags`; a failure throws CopyError with `what` + its name.
+zip_t* open_zip(const fs::path& zip, int flags, const std::string& what) {
+  int code = 0;
+  zip_t* za = zip_open(zip.c_str(), flags, &code);
+  if (za != nullptr) return za;
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  const int sys = system_code(&error);
+  std::string text = zip_error_text(&error);
+  zip_error_fini(&error);
+  throw CopyError(what + shown(zip) + ": " + text, zip.string(), sys);
+}
+
 // Progress of the zip library while it writes, handed on.  Nothing may leave through the
 // library's C code: a failure to show progress is dropped.
 void on_progress(zip_t*, double done, void* data) {
@@ -83,16 +96,7 @@ void remove_library_scratch(const fs::path& zip) {
 }  // namespace
 
 void write_zip(const fs::path& zip, const std::vector<Member>& members, const Progress& progress) {
-  int code = 0;
-  zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (za == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const int sys = system_code(&error);
-    std::string text = zip_error_text(&error);
-    zip_error_fini(&error);
-    throw CopyError("No se puede crear la copia "_cp + shown(zip) + ": " + text, zip.string(), sys);
-  }
+  zip_t* za = open_zip(zip, ZIP_CREATE | ZIP_TRUNCATE, "No se puede crear la copia "_cp);
   const auto discard = [&](const std::string& what, const fs::path& file, zip_error_t* error) {
     const int sys = system_code(error);
     std::string text = zip_error_text(error);
@@ -137,16 +141,7 @@ struct ZipReader::Impl {
 };
 
 ZipReader::ZipReader(const fs::path& zip) : path_(zip), impl_(std::make_unique<Impl>()) {
-  int code = 0;
-  impl_->za = zip_open(zip.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (impl_->za == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const int sys = system_code(&error);
-    std::string text = zip_error_text(&error);
-    zip_error_fini(&error);
-    throw CopyError("No se puede leer la copia "_cp + shown(zip) + ": " + text, zip.string(), sys);
-  }
+  impl_->za = open_zip(zip, ZIP_RDONLY | ZIP_CHECKCONS, "No se puede leer la copia "_cp);
   const zip_int64_t n = zip_get_num_entries(impl_->za, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
     zip_stat_t st;

@@ -116,25 +116,22 @@ TEST(LeavingCopy, SalirTakesTheDaysCopyOnceShowingHowFarItHasGone) {
     EXPECT_TRUE(unzip.ok()) << "unzip -t exit " << unzip.exit_status;
   }
 
-  // Leaving again the same day takes no second copy and shows no box.
-  ShellHarness again;
-  fs::remove_all(again.dir.path());
-  fs::copy(h.dir.path(), again.dir.path());
-  take_copies(again, noon() + 3600);
-  leave(again, false);
-  ASSERT_EQ(again.run_main(), Ended::kProgramEnd);
-  EXPECT_NE(again.seen(12).find(kGoodbye), std::string::npos);
-  EXPECT_EQ(backup::list_copies(copies.folder).size(), 1u);
-  EXPECT_FALSE(again.term.ever_seen(9, " Copia de seguridad "));
-
-  // The next day does.
-  ShellHarness next;
-  fs::remove_all(next.dir.path());
-  fs::copy(h.dir.path(), next.dir.path());
-  take_copies(next, noon() + 86400);
-  leave(next, false);
-  ASSERT_EQ(next.run_main(), Ended::kProgramEnd);
-  EXPECT_EQ(backup::list_copies(copies.folder).size(), 2u);
+  // Leaving again the same day takes no second copy and shows no box; the next day does.
+  struct Later {
+    std::time_t at;
+    std::size_t copies;
+  };
+  for (const Later later : {Later{noon() + 3600, 1}, Later{noon() + 86400, 2}}) {
+    ShellHarness again;
+    fs::remove_all(again.dir.path());
+    fs::copy(h.dir.path(), again.dir.path());
+    take_copies(again, later.at);
+    leave(again, false);
+    ASSERT_EQ(again.run_main(), Ended::kProgramEnd);
+    EXPECT_NE(again.seen(12).find(kGoodbye), std::string::npos);
+    EXPECT_EQ(backup::list_copies(copies.folder).size(), later.copies);
+    EXPECT_EQ(again.term.ever_seen(9, " Copia de seguridad "), later.copies == 2);
+  }
 }
 
 TEST(LeavingCopy, WithoutItTheProgramTakesNoCopy) {
