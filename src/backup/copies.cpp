@@ -210,7 +210,7 @@ Folder copies_folder(const fs::path& given) {
 // --- what a copy holds --------------------------------------------------------------------
 
 bool is_save_journal(std::string_view name) {
-  // The rollback journal of the table engine, whatever its exact name among these.
+  // The table engine's rollback journal ("VELMORA.JNL"), and any journal-like name beside it.
   static constexpr std::string_view kJournals[] = {"*.jnl", "*journal*", "*.jrn"};
   return std::any_of(std::begin(kJournals), std::end(kJournals),
                      [name](std::string_view p) { return os::matches_pattern(name, p); });
@@ -224,6 +224,8 @@ bool left_out(std::string_view name) {
       "nada",             // the text handed to the outside editor
       "*.~*",             // a settings or text file being replaced
       "velmora_lines_*",  // the lines of a note on their way into DESGLOSE
+      "*.tmp",
+      "*.upg",  // a file or a table being made by the upgrade
   };
   if (is_save_journal(name)) return true;
   return std::any_of(std::begin(kScratch), std::end(kScratch),

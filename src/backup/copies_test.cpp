@@ -118,8 +118,8 @@ TEST(Copies, ScratchFilesFoldersAndLinksStayOut) {
   fill(c);
   write_file(c.data() / "copias.cfg", "# las copias, dentro\ncarpeta = guardadas\n");
   fs::create_directory(c.data() / "guardadas");
-  for (const char* scratch :
-       {"temp.dbf", "TEMP.DBT", "TMP.0", "nada", "impresoras.cfg.~4711", "velmora_lines_99.dbf"})
+  for (const char* scratch : {"temp.dbf", "TEMP.DBT", "TMP.0", "nada", "impresoras.cfg.~4711",
+                              "velmora_lines_99.dbf", "artic.nue.tmp", "ARTIC.upg"})
     write_file(c.data() / scratch, "x");
   fs::create_directory(c.data() / "anteriores-2026-01-01-0000");
   write_file(c.data() / "anteriores-2026-01-01-0000" / "artic.dbf", "viejo");
@@ -128,7 +128,7 @@ TEST(Copies, ScratchFilesFoldersAndLinksStayOut) {
   EXPECT_EQ(made.copy.path.parent_path(), c.data() / "guardadas");
   const std::vector<std::string> names = entry_names(made.copy.path);
   for (const char* out : {"temp.dbf", "TEMP.DBT", "TMP.0", "nada", "impresoras.cfg.~4711",
-                          "velmora_lines_99.dbf", "enlace"}) {
+                          "velmora_lines_99.dbf", "artic.nue.tmp", "ARTIC.upg", "enlace"}) {
     EXPECT_EQ(std::count(names.begin(), names.end(), out), 0) << out;
   }
   for (const std::string& n : names) EXPECT_EQ(n.find('/'), std::string::npos) << n;
@@ -140,8 +140,8 @@ TEST(Copies, ScratchFilesFoldersAndLinksStayOut) {
 
 TEST(Copies, AJournalOfAnInterruptedSaveRefusesTheCopy) {
   Company c;
-  write_file(c.data() / "velmora.jnl", "journal");
-  EXPECT_TRUE(is_save_journal("velmora.jnl"));
+  write_file(c.data() / "VELMORA.JNL", "journal");
+  EXPECT_TRUE(is_save_journal("VELMORA.JNL"));
   try {
     make_copy(c.data(), christmas_eve());
     ADD_FAILURE() << "a copy was taken with a journal in the directory";
