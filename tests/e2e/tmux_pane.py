@@ -23,18 +23,14 @@ class Pane:
             shell_cmd = "env " + " ".join(f"{k}={v}" for k, v in env.items()) + " " + shell_cmd
         # The options must hold before the program starts: the server starts with a shell
         # that waits, the options are set, then the program is run in a new window.
-        # The program's window named by its index, here and in every command: when several
-        # servers start at once, tmux 3.3 picking the index itself sometimes fails ("index 0
-        # in use"), and "t" alone may still mean the first window.
-        self.window = "t:1"
-        try:
-            self.run("new-session", "-d", "-x", "80", "-y", "25", "-s", "t", "sleep 600")
-            self.run("set", "-g", "remain-on-exit", "on")
-            self.run("set", "-s", "escape-time", "10")
-            self.run("new-window", "-t", self.window, shell_cmd)
-        except Exception:
-            self.close()  # no server left behind
-            raise
+        self.run("new-session", "-d", "-x", "80", "-y", "25", "-s", "t", "sleep 600")
+        self.run("set", "-g", "remain-on-exit", "on")
+        self.run("set", "-s", "escape-time", "10")
+        # The program's window is named and always addressed by that name: a bare "t" is now
+        # and then taken as the session's first window (the new window then fails with "index
+        # 0 in use", or a capture reads the shell that waits).
+        self.target = "t:prog"
+        self.run("new-window", "-t", "t:", "-n", "prog", shell_cmd)
 
     def run(self, *args):
         return subprocess.run(self.tmux + list(args), check=True, capture_output=True,
@@ -44,18 +40,18 @@ class Pane:
         subprocess.run(self.tmux + ["kill-server"], capture_output=True)
 
     def keys(self, *names):
-        self.run("send-keys", "-t", self.window, *names)
+        self.run("send-keys", "-t", self.target, *names)
 
     def literal(self, text):
-        self.run("send-keys", "-t", self.window, "-l", text)
+        self.run("send-keys", "-t", self.target, "-l", text)
 
     def text(self):
-        return self.run("capture-pane", "-t", self.window, "-p", "-N").split("\n")[:25]
+        return self.run("capture-pane", "-t", self.target, "-p", "-N").split("\n")[:25]
 
     def cells(self):
         """The pane as 25 rows of (character, foreground, background), PC colour numbers
         with 8 added for a bright foreground (bold) or a blinking/bright background."""
-        raw = self.run("capture-pane", "-t", self.window, "-p", "-e", "-N")
+        raw = self.run("capture-pane", "-t", self.target, "-p", "-e", "-N")
         rows = []
         fg, bg, bold, blink = 7, 0, False, False
         for line in raw.split("\n")[:25]:
