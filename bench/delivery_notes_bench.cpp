@@ -160,26 +160,24 @@ int main(int argc, char** argv) {
   Stats fresh, edit, load, lines_only, commit_only;
   for (int run = 0; run < kRuns; ++run) {
     sales::DocumentWork doc;
-    doc.XTIPOALB = sales::kCustomerNote;
+    doc.XTIPOALB = data::DocumentKind::kCustomerNote;
     sales::BOR_PCLI(s, doc);
-    doc.XSERIE = base::Value("Z");
-    doc.XNUMALB = base::Value(static_cast<double>(run + 1));
-    doc.XCUENTA = base::Value("4300001");
+    doc.XSERIE = "Z";
+    doc.XNUMALB = run + 1;
+    doc.XCUENTA = "4300001";
     doc.NUEVO = true;
     fill_dtemp(s, run * 11, 1);
     t = Clock::now();
-    s.tables().select(data::kAreaAlbaran);
-    data::LOCK_APPEN(s, true);
     sales::GRB_PCLI(s, doc);
     fresh.ms.push_back(since_ms(t));
 
     // The pieces of a new note's save: its lines alone, and the commit of every table.
     sales::DocumentWork other = doc;
-    other.XNUMALB = base::Value(static_cast<double>(1000 + run));
+    other.XNUMALB = 1000 + run;
     other.D_RECORDS.clear();
     fill_dtemp(s, run * 11, 1);
     t = Clock::now();
-    sales::GRABADTEMP(s, other, other.XTIPOALB, other.serie(), other.numalb());
+    sales::GRABADTEMP(s, other, other.XTIPOALB, other.XSERIE, other.XNUMALB);
     lines_only.ms.push_back(since_ms(t));
     t = Clock::now();
     s.tables().commit_all();
@@ -187,7 +185,7 @@ int main(int argc, char** argv) {
 
     doc.NUEVO = false;
     t = Clock::now();
-    sales::CARGADTEMP(s, doc, doc.XTIPOALB, doc.serie(), doc.numalb());
+    sales::CARGADTEMP(s, doc, doc.XTIPOALB, doc.XSERIE, doc.XNUMALB);
     load.ms.push_back(since_ms(t));
     fill_dtemp(s, run * 11 + 5, 3);
     t = Clock::now();
