@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "platform/base/errors.h"
+
 #include "platform/console/headless.h"
 #include "sales/sales_test_fixture.h"
 
@@ -142,6 +144,23 @@ TEST_F(DeliveryNotes, HeaderRefusalsShowTheirMessages) {
        {"El grupo de la cuenta no es correcto.", "Debe pertenecer al grupo: 430"}},
       {"unknown account", [&](DocumentWork& d) { return VENT_ALB(s(), d, "4309999", true, "430"); },
        {"El código de entidad no existe.", "Pulse <F1> para ver la lista."}},
+      {"negative number", [&](DocumentWork& d) { d.XNUMALB = -5; return VNUM_ALB(s(), d); },
+       {"El número debe estar entre 1 y 999999"}},
+      {"F10 negative number", [&](DocumentWork& d) { d.XNUMALB = -5; return VAL_ALBA(s(), d); },
+       {"El número debe estar entre 1 y 999999"}},
+      {"F10 supplier on a customer note",
+       [&](DocumentWork& d) { d.XCUENTA = "4000001"; d.P_GRP = "430"; return VAL_ALBA(s(), d); },
+       {"El grupo de la cuenta no es correcto.", "Debe pertenecer al grupo: 430"}},
+      {"F10 unknown account",
+       [&](DocumentWork& d) { d.XCUENTA = "4309999"; d.P_GRP = "430"; return VAL_ALBA(s(), d); },
+       {"El código de entidad no existe.", "Pulse <F1> para ver la lista."}},
+      {"F10 repeated number",
+       [&](DocumentWork& d) {
+         add_note(kCustomerNote, "A", 3, date(1997, 3, 1), "4300001");
+         d.NUEVO = true;
+         return VAL_ALBA(s(), d);
+       },
+       {"El Número está repetido"}},
   };
   for (const Case& c : cases) {
     term().shots().clear();
@@ -430,6 +449,89 @@ TEST_F(DeliveryNotes, PrintingHandsTheNotesVariablesToTheDocumentFormats) {
       {"XIVA", "31"}, {"XREC", ""}, {"XNET", "227"}, {"XTNET", "DOSCIENTAS VEINTISIETE"},
       {"XINET", "#227#"}, {"XPD", "2,0"}, {"XDTO", "4"}, {"XTIM", "0"}};
   for (const auto& [name, value] : want) EXPECT_EQ(got[name], value) << name;
+}
+
+
+// A supplier account typed in a customer note, its refusal dismissed, Up to the date and F10
+// from there: the whole-note check refuses the account again and nothing is saved; once the
+// account is a customer's, the note is saved with it.
+TEST_F(DeliveryNotes, AnAccountRefusedAndLeftUpwardsIsRefusedAgainOnF10) {
+  new_note_header("4000001");     // the group error box
+  term().keys({key::kSpace, key::kUp, key::kF10});
+  term().text("S");              // closes the same box, shown again: nothing to confirm
+  term().keys({key::kEsc, key::kF10});
+  run(kCustomerNote);
+  EXPECT_EQ(notes(), 0u);
+  int boxes = 0;
+  const std::string group = base::utf8_to_cp850("El grupo de la cuenta no es correcto.");
+  for (const console::Screen& shot : term().shots())
+    for (int r = 0; r < console::kRows; ++r)
+      if (shot.row_text(r).find(group) != std::string::npos) {
+        ++boxes;
+        break;
+      }
+  EXPECT_GE(boxes, 2);
+  EXPECT_FALSE(ever_shown("Confirme nueva ficha (S/N)"));
+
+  new_note_header("4000001");
+  term().keys({key::kSpace, key::kUp, key::kF10, key::kSpace});  // refused on F10
+  term().keys({key::kEnter, key::kEnter, key::kEnter});          // back on the account
+  term().text("4300002");
+  term().keys({key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run(kCustomerNote);
+  ASSERT_EQ(notes(), 1u);
+  EXPECT_EQ(header(1).ENTIDAD, "4300002 ");
+}
+
+// A negative number typed, then Up and F10 from the series: refused on leaving the field and
+// again by the whole-note check.
+TEST_F(DeliveryNotes, NumbersAreOneTo999999) {
+  term().keys({key::kF3, key::kEnter});  // the series: number 1 proposed
+  term().text("-5");
+  term().keys({key::kEnter, key::kSpace, key::kUp, key::kUp, key::kF10, key::kSpace, key::kEsc,
+               key::kF10});
+  run(kCustomerNote);
+  EXPECT_EQ(notes(), 0u);
+  EXPECT_TRUE(ever_shown("El número debe estar entre 1 y 999999"));
+  EXPECT_FALSE(ever_shown("Confirme nueva ficha (S/N)"));
+}
+
+// The surcharge field takes a sign and two digits: a withholding of 15 %.
+TEST_F(DeliveryNotes, AWithholdingOfFifteenPercentCanBeTyped) {
+  term().keys({key::kF3, key::kEnter, key::kEnter, key::kEnter});
+  term().text("4000001");
+  term().keys({key::kEnter, key::kEnter, key::kEnter});  // discount, invoice, IVA
+  term().text("-15");
+  term().keys({key::kEnter});  // the last field: on to the lines
+  type_line("R1", "10");
+  term().keys({key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run(kSupplierNote);
+  ASSERT_EQ(notes(), 1u);
+  EXPECT_EQ(header(1).PREC, -15);
+  EXPECT_TRUE(ever_shown(6, 40, "-15.0"));
+  EXPECT_TRUE(ever_shown(21, 55, "15"));
+  expect_figures_agree();
+}
+
+// The listings (F2), and printing (F8) while no document printing is there, report the
+// routine as not defined, as the menu does.
+TEST_F(DeliveryNotes, KeysWithoutTheirRoutineReportRutinaNoDefinida) {
+  add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}});
+  for (const auto& [k, routine] : {std::pair{key::kF2, "LIS_PCLI"}, std::pair{key::kF8, "IMPRIMEALB"}}) {
+    term().keys({k});
+    try {
+      delivery_note_screen(s(), kCustomerNote);
+      ADD_FAILURE() << routine << ": no report";
+    } catch (const base::RuntimeError& e) {
+      EXPECT_EQ(e.description(), "Rutina no definida") << routine;
+      EXPECT_EQ(e.operation(), routine);
+    }
+  }
+  EXPECT_EQ(notes(), 1u);
 }
 
 }  // namespace
