@@ -38,7 +38,7 @@ void delivery_note_screen(ui::Session& s, DocumentKind kind);
 void CON_PCLI(ui::Session& s, DocumentWork& doc);
 void PAN_PCLI(ui::Session& s, const DocumentWork& doc);
 void VER_PCLI(ui::Session& s, DocumentWork& doc);
-// The current note of the selected ALBARAN into the working set (with its lines into dtemp
+// Selects ALBARAN and reads its current note into the working set (with its lines into dtemp
 // when `with_lines`); remembers its record for the kind.
 void LEE_PCLI(ui::Session& s, DocumentWork& doc, bool with_lines = false);
 // The blank working set of a new note; dtemp emptied.
@@ -52,10 +52,12 @@ EditEnd GET_PCLI(ui::Session& s, DocumentWork& doc);
 void GRB_PCLI(ui::Session& s, DocumentWork& doc);
 // GRB_PCLI; after a failed write the error box, the working set as it was before, and false.
 bool save_note(ui::Session& s, DocumentWork& doc);
+// Deletes the note shown with its lines and their stock effect, in one transaction; ALBARAN
+// selected afterwards, on the next note of the kind.
 void DEL_PCLI(ui::Session& s, DocumentWork& doc);
 // The search box; false after Esc.
 bool BUS_PCLI(ui::Session& s, DocumentWork& doc);
-// Prints the current note through Session::documents.print.
+// Prints the current note through Session::documents.print (ALBARAN selected afterwards).
 void IMP_PCLI(ui::Session& s, DocumentWork& doc);
 // The template variables of the note in the working set (XCUE, XNOM ... XTIM).
 std::map<std::string, std::string, std::less<>> note_variables(ui::Session& s,
