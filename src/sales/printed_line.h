@@ -1,0 +1,29 @@
+#ifndef SALES_PRINTED_LINE_H
+#define SALES_PRINTED_LINE_H
+
+// The printed form of a document line: the values of the line template's variables for the
+// current DESGLOSE record.  Filling the template with them belongs to the document formats.
+
+#include <string>
+
+namespace ui {
+class Session;
+}
+
+namespace sales {
+
+struct PrintedLine {
+  std::string XREF, XDES, XCAN, XCAN1, XCAN2, XUNI, XPUN, XPUN1, XPUN2, XPD, XPU2, XPRE, XPRB,
+      XDTO;
+};
+// The running totals of a printed document: XTIM (gross) and XDCO (gross - net).
+struct PrintedTotals {
+  double XTIM = 0, XDCO = 0;
+};
+// The current DESGLOSE line (its article's unit from ARTIC); the running totals go on.  A line
+// of quantity 0 (a text line) gives only reference and description.
+PrintedLine LEEDESG(ui::Session& s, PrintedTotals& totals);
+
+}  // namespace sales
+
+#endif
