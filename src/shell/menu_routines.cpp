@@ -6,6 +6,7 @@
 #include "masters/customers.h"
 #include "printing/printer_screen.h"
 #include "sales/delivery_notes.h"
+#include "shell/maintenance_screens.h"
 #include "shell/menu.h"
 #include "shell/params.h"
 
@@ -17,6 +18,8 @@ const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
       {"ACT_CLIE", masters::ACT_CLIE},  // Almacén: customers and suppliers
       {"ACT_PCLI", sales::ACT_PCLI},  // Facturación: customer delivery notes
       {"ACT_PPRO", sales::ACT_PPRO},  // Facturación: supplier delivery notes
+      {"MAN_INDI", MAN_INDI},  // Utilidades: the index files built again
+      {"MAN_BORR", MAN_BORR},  // Utilidades: the documents before a date removed
       {"ACT_IMPR", printing::ACT_IMPR},  // Instalación: the printers
       {"ACT_PARA", ACT_PARA},  // Instalación: the parameters
       {"FIN_PROG", FIN_PROG},  // Salir
