@@ -127,7 +127,7 @@ void MAN_BORR(ui::Session& s) {
   screen.write(24, 0, "Especifique la fecha límite o pulse <ESC> para cancelar."_cp);
   screen.set_color(s.palette(1));
   ui::SAY(s, 5, 5, "Esta opción elimina definitivamente toda la información"_cp);
-  ui::SAY(s, 6, 5, "hasta una fecha límite.");
+  ui::SAY(s, 6, 5, "hasta una fecha límite."_cp);
   ui::SAY_GET(s, 9, 5, "Fecha límite a borrar:"_cp, P_FECMIN, "P_FECMIN");
   ui::READ(s);
   if (s.keyboard().last_key() == key::kEsc) return;
