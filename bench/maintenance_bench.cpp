@@ -12,6 +12,8 @@
 // Prints "name value unit".  Measures only; never fails on a figure.
 //
 //   bench_maintenance [lines]
+//   bench_maintenance --make DIR [lines]   only writes the company into DIR (a new directory),
+//                                          to use the options on it by hand
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -233,6 +235,17 @@ void copy_dir(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--make") {
+    const fs::path dir = argv[2];
+    const long lines = argc > 3 ? std::atol(argv[3]) : 1000000;
+    data::write_data_directory(dir, true);
+    console::HeadlessBackend term;
+    console::Console con(term);
+    ui::Session s(con, dir);
+    data::ACTUALIZA(s);
+    fill_tables(dir, documents(static_cast<int>(lines / kLinesPerHeader)));
+    return 0;
+  }
   const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
   if (lines < kLinesPerHeader) {
     std::fprintf(stderr, "usage: bench_maintenance [lines (at least %d)]\n", kLinesPerHeader);
