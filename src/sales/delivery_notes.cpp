@@ -16,6 +16,9 @@
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
 #include "platform/table/workarea.h"
+#include "printing/formats.h"
+#include "printing/print_device.h"
+#include "printing/printers.h"
 #include "sales/amounts_in_words.h"
 #include "sales/document_totals_row.h"
 #include "sales/stock_effect.h"
@@ -555,9 +558,26 @@ std::map<std::string, std::string, std::less<>> note_variables(ui::Session& s,
 void IMP_PCLI(ui::Session& s, DocumentWork& doc) {
   ui::RoutineFrame frame(s, "IMP_PCLI");
   LEE_PCLI(s, doc, false);
-  if (!s.documents.print) return;
-  const auto values = note_variables(s, doc);
-  s.documents.print(s, doc.XTIPOALB, values);
+  const int choice = printing::SELFORMUL(s, doc.XTIPOALB);
+  if (choice == 0) return;
+  const std::string format = printing::CARGAFORMU(s, choice, doc.XTIPOALB);
+  if (!printing::ACTIVAIMP(s)) return;
+  printing::Variables values;
+  for (const auto& [name, value] : note_variables(s, doc)) values[name] = value;
+  values["XTIM"] = 0.0;  // running sums of the lines
+  values["XDCO"] = 0.0;
+  const printing::LineReader lines = [](ui::Session& session, printing::Variables& line,
+                                        printing::Variables& document) {
+    LEEDESG(session, line, document);
+  };
+  try {
+    printing::IMPRIMEALB(s, format, {doc.XTIPOALB, doc.serie(), doc.XNUMALB.number_or_zero()},
+                         values, lines);
+  } catch (...) {
+    printing::drop_output(s);  // a job cut short is not delivered
+    throw;
+  }
+  printing::APAGAIMP(s);
   albaran(s).go_to(doc.NUMREC);
 }
 

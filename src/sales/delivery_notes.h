@@ -50,7 +50,8 @@ void GRB_PCLI(ui::Session& s, DocumentWork& doc);
 void DEL_PCLI(ui::Session& s, DocumentWork& doc);
 // The search box; false after Esc.
 bool BUS_PCLI(ui::Session& s, DocumentWork& doc);
-// Prints the current note through Session::documents.print (nothing when it is not set).
+// Prints the current note through a document format of its kind (none: nothing, no message)
+// on the device the user chooses.
 void IMP_PCLI(ui::Session& s, DocumentWork& doc);
 // The template variables of the note in the working set (XCUE, XNOM ... XTIM).
 std::map<std::string, std::string, std::less<>> note_variables(ui::Session& s,

@@ -26,6 +26,7 @@
 
 #include "platform/base/dates.h"
 #include "platform/base/value.h"
+#include "printing/document_print.h"
 #include "sales/totals.h"
 
 namespace table {
@@ -176,6 +177,9 @@ struct PrintedTotals {
   double XTIM = 0, XDCO = 0;
 };
 PrintedLine LEEDESG(ui::Session& s, PrintedTotals& totals);
+// The same as the document formats read it (printing::LineReader): the line's variables into
+// `line`, the running sums XTIM and XDCO of `document` carried on.
+void LEEDESG(ui::Session& s, printing::Variables& line, printing::Variables& document);
 
 }  // namespace sales
 
