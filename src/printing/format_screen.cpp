@@ -256,10 +256,9 @@ void CON_FORM(ui::Session& s, FormatScreen& scr) {
         if (a.bof()) a.go_top();
         break;
       case key::kF7: {
-        // Every format by name, in the order they were entered.
-        a.set_order(0);
+        // By type and name, as the cards go; typing the type (and the name) goes to it.
         const ui::BrowseOutcome chosen =
-            ui::ACT_BROW(s, scr.INDICE, "nombre", "tipo", "      NOMBRE FORMULARIO      ", 0, 0);
+            ui::ACT_BROW(s, scr.INDICE, "tipo", "nombre", "      NOMBRE FORMULARIO      ", 1, 0);
         formul(s).set_order(1);
         if (!chosen.chosen()) formul(s).go_to(scr.NUMREC);
         PAN_FORM(s);
