@@ -194,7 +194,14 @@ int GET_FORM(ui::Session& s, FormatScreen& scr) {
     screen.write(24, 0,
                  "  <F5>/<F6> Datos/Texto    <F10> Termina          <ESC> Anula ficha   ");
     ended = data ? data_zone(s, scr) : text_zone(s, scr);
-    if (ended == key::kEsc || ended == kEndF10) break;
+    if (ended == key::kEsc) break;
+    if (ended == kEndF10) {
+      // F10 ends the card from any field: the type is checked here too, so that no format
+      // is written with a type no document asks for.
+      if (VTIPO(s, scr.XTIPO)) break;
+      data = true;
+      continue;
+    }
     data = !data;
   }
   if (!scr.NUEVO) formul(s).go_to(scr.NUMREC);
@@ -284,6 +291,7 @@ void CON_FORM(ui::Session& s, FormatScreen& scr) {
       case key::kShiftF3: {
         if (k == key::kF3 || a.eof()) blank_buffer(scr);  // Shift-F3 keeps the card shown
         scr.NUEVO = true;
+        VER_FORM(s, scr);
         if (GET_FORM(s, scr) != key::kEsc &&
             ui::CONFIRMA(s, "Confirme formulario (S/N)", "SN") == "S") {
           save(s, scr);

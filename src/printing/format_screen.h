@@ -10,8 +10,10 @@
 // first), Enter edit the card shown, F3 a new format, Shift-F3 a new format copied from the
 // one shown (both written after "Confirme formulario (S/N)"), F4 delete after "Confirme baja
 // (S/N)", F7 pick a format from the record browser, F10 back.  The edit goes between two
-// zones, the data (name, type, lines) and the text: F10 ends it and writes, Esc abandons the
-// card, any other key that ends a zone (F5, F6, Enter on the last field) goes to the other.
+// zones, the data (name, type, lines) and the text: F10 ends it and writes (a type that is
+// not one of the five is refused first, even when its field was not visited), Esc abandons
+// the card, any other key that ends a zone (F5, F6, Enter on the last field) goes to the
+// other.
 // F1 on the type shows the five types; F1 in the text lists the placeholder and attribute
 // codes of "codigos.ext" and types the one chosen.
 //

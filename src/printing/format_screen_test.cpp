@@ -147,16 +147,29 @@ TEST_F(FormatScreenTest, NewFormatThroughBothZonesWithTheCodes) {
   EXPECT_EQ(s().state<FormatList>().formats.size(), 2u);
 }
 
-TEST_F(FormatScreenTest, ANewFormatStartsBlankWithSixtySixLines) {
+// A new card starts blank (the text window too); F10 before a type is given is refused, the
+// data zone comes back.
+TEST_F(FormatScreenTest, ANewFormatStartsBlankAndNeedsItsType) {
+  add_format("UNO", "1", 66, "uno");
   term().keys({key::kF3});
   term().text("VACIO");
-  term().key(key::kEnter);
+  term().key(key::kF10);
+  term().timeout();
+  term().key(key::kSpace);  // closes the error box
+  term().key(key::kEnter);  // the name again
   term().text("7");
   term().keys({key::kF10});
   term().text("S");
   term().key(key::kF10);
   run();
-  EXPECT_EQ(table(), (std::vector<std::string>{"VACIO|7|66| "}));
+  EXPECT_TRUE(ever_seen(5, "El tipo no es correcto. Pulse <F1> para ver la ayuda."));
+  // The card being entered shows its own blank text from its first key on.
+  for (const console::Screen& shot : term().shots()) {
+    if (shot.text_at(4, 13, 5) != "V    ") continue;
+    EXPECT_EQ(shot.text_at(7, 1, 78), std::string(78, ' '));
+    break;
+  }
+  EXPECT_EQ(table(), (std::vector<std::string>{"UNO|1|66|uno", "VACIO|7|66| "}));
 }
 
 TEST_F(FormatScreenTest, ShiftFThreeCopiesTheCardShown) {
