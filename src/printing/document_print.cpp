@@ -289,15 +289,25 @@ void company_variables(const ui::Globals& g, Variables& values) {
   values["XETLF"] = g.XETLF;
 }
 
-bool IMPRIMEALB(ui::Session& s, std::string_view format, const DocumentRef& doc,
-                const Variables& values, const LineReader& LEEDESG) {
-  ui::RoutineFrame frame(s, "IMPRIMEALB");
+namespace {
+
+// The variables a document starts with: the company's and the caller's; page 1.
+Variables document_values(ui::Session& s, const Variables& values) {
   Variables v;
   company_variables(s.g, v);
   for (const auto& [name, value] : values) v[name] = value;
+  s.g.NOPAG = 1;
+  return v;
+}
+
+}  // namespace
+
+bool IMPRIMEALB(ui::Session& s, std::string_view format, const DocumentRef& doc,
+                const Variables& values, const LineReader& LEEDESG) {
+  ui::RoutineFrame frame(s, "IMPRIMEALB");
+  Variables v = document_values(s, values);
   const std::vector<std::string> lines = format_lines(format);
   PageBuffer p;
-  s.g.NOPAG = p.page;
 
   table::WorkArea& d = open_area(s, data::kAreaDesglose);
   table::AreaGuard back(s.tables(), d);
@@ -334,12 +344,9 @@ void LEEALBF(ui::Session& s, Variables& values, NoteSums& sums) {
 bool IMPRIMEFAC(ui::Session& s, std::string_view format, const InvoiceRef& invoice,
                 const Variables& values, const LineReader& LEEDESG) {
   ui::RoutineFrame frame(s, "IMPRIMEFAC");
-  Variables v;
-  company_variables(s.g, v);
-  for (const auto& [name, value] : values) v[name] = value;
+  Variables v = document_values(s, values);
   const std::vector<std::string> lines = format_lines(format);
   PageBuffer p;
-  s.g.NOPAG = p.page;
   NoteSums sums;
   printing_message(s, "Imprimiendo Factura ", invoice.XSERIE, invoice.XNUMALB);
 

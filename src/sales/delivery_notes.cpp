@@ -558,6 +558,7 @@ std::map<std::string, std::string, std::less<>> note_variables(ui::Session& s,
 void IMP_PCLI(ui::Session& s, DocumentWork& doc) {
   ui::RoutineFrame frame(s, "IMP_PCLI");
   LEE_PCLI(s, doc, false);
+  if (FINALB(s, doc)) return;  // no note of the kind to print
   const int choice = printing::SELFORMUL(s, doc.XTIPOALB);
   if (choice == 0) return;
   const std::string format = printing::CARGAFORMU(s, choice, doc.XTIPOALB);

@@ -530,11 +530,14 @@ TEST_F(NotePrinting, FEightOnTheScreenShowsThePreview) {
   EXPECT_FALSE(std::filesystem::exists(s().data_dir() / "TMP.0"));  // deleted after viewing
 }
 
-TEST_F(NotePrinting, NothingWithoutAFormatOfTheKindOrWhenTheDeviceIsRefused) {
+TEST_F(NotePrinting, NothingWithoutAFormatOrANoteOrWhenTheDeviceIsRefused) {
   add_format("1", "PROVEEDOR", 6);
   add_printer();
   term().keys({key::kF8, key::kF10});  // no format of kind "2": no question at all
   run("2");
+  EXPECT_FALSE(ever_shown("Elija dispositivo:"));
+  term().keys({key::kF8, key::kF10});  // a format, but no supplier note to print
+  run("1");
   EXPECT_FALSE(ever_shown("Elija dispositivo:"));
   add_format("2", kFormat, 6);
   term().keys({key::kF8, key::kEsc, key::kF10});
