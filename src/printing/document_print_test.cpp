@@ -346,14 +346,15 @@ TEST_F(DocumentPrintTest, InvoiceOfDeliveryNotesOverTwoPages) {
 // like any other (only the format's own "º" lines are for the last page).
 TEST_F(DocumentPrintTest, LinesPastSeventyTwoAndAMarkInTheData) {
   static const std::string marked = "º-1"_cp;
-  add_lines("2", "A", 1, {{marked.c_str(), "Primera", 1, 1}, {"R-2", "Segunda", 1, 1}});
-  std::string format = "@INI_DESG\r\n@{REF}\r\n@FIN_DESG";
+  add_lines("2", "A", 1, {{marked.c_str(), "Primera", 1, 1}, {"R-2", "Segunda", 1, 1},
+                          {"R-3", "Tercera", 1, 1}});
+  std::string format = "@INI_DESG\r\n@FIN_DESG\r\n@{REF}";
   for (int k = 4; k <= 72; ++k) format += "\r\n";
   format += "\r\nIGNORADA";
   const std::string out = print_note(format, 80);
   EXPECT_EQ(out.find("IGNORADA"), std::string::npos);
-  EXPECT_EQ(line_ends(out), 80);
-  EXPECT_EQ(out.substr(0, 6), "\x12" "º-1  "_cp);  // row 0 of the only page
+  EXPECT_EQ(line_ends(out), 2 * 80);
+  EXPECT_EQ(out.substr(0, 6), "\x12" "º-1  "_cp);  // row 0 of page 1 of 2
 }
 
 // A format with the markers in the wrong order has no zone: the fixed lines once.
