@@ -99,8 +99,8 @@ class PrintTest : public ::testing::Test {
 };
 
 // The listing of the golden file "listing.prn": six articles of a small fixture in three
-// groups, with subtotals and totals, printed on the open job (60 lines a page gives one
-// page, 12 lines three).
+// groups ("Grupo A" ... marked with group_title), with subtotals and totals, printed on the
+// open job (60 lines a page gives one page, 12 lines three).
 void print_fixture_listing(ui::Session& s);
 
 }  // namespace printing::testing
