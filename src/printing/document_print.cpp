@@ -135,6 +135,20 @@ void first_line_values(ui::Session& s, table::WorkArea& d, bool found, Variables
 
 }  // namespace
 
+JobStart document_job(const DocumentRef& doc, int page_length) {
+  const std::string kind = doc.XTIPOALB;
+  std::string name;
+  if (kind == data::stored(data::DocumentKind::kInvoice)) {
+    name = "FAC-";
+  } else if (kind == data::stored(data::DocumentKind::kInventory)) {
+    name = "INV-";
+  } else {
+    name = "ALB-" + kind + "-";
+  }
+  name += base::alltrim(doc.XSERIE) + "-" + ui::STR0(doc.XNUMALB, 6);
+  return JobStart{JobKind::kDocument, page_length, name};
+}
+
 // --- translation ---------------------------------------------------------------------------
 
 std::string TRADICTR(const ui::Globals& g, char code) {

@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "platform/base/value.h"
+#include "printing/print_device.h"
 
 namespace ui {
 class Session;
@@ -84,6 +85,11 @@ struct InvoiceRef {
   std::string XSERIE;   // series and number of the invoice
   double XNUMALB = 0;
 };
+
+// The start of the job of one document (ACTIVAIMP): every device but the spreadsheet, the
+// format's page length, and the name of a PDF file: "ALB-2-A-000123" for a delivery note of
+// kind 2, "FAC-A-000045" for an invoice, "INV-A-000007" for an inventory count.
+JobStart document_job(const DocumentRef& doc, int page_length);
 
 // --- translation of one line ------------------------------------------------------------------
 

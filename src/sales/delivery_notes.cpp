@@ -562,7 +562,8 @@ void IMP_PCLI(ui::Session& s, DocumentWork& doc) {
   const int choice = printing::SELFORMUL(s, doc.XTIPOALB);
   if (choice == 0) return;
   const std::string format = printing::CARGAFORMU(s, choice, doc.XTIPOALB);
-  if (!printing::ACTIVAIMP(s)) return;
+  const printing::DocumentRef ref{doc.XTIPOALB, doc.serie(), doc.XNUMALB.number_or_zero()};
+  if (!printing::ACTIVAIMP(s, printing::document_job(ref, s.g.LINEASFORM))) return;
   printing::Variables values;
   for (const auto& [name, value] : note_variables(s, doc)) values[name] = value;
   values["XTIM"] = 0.0;  // running sums of the lines
@@ -572,8 +573,7 @@ void IMP_PCLI(ui::Session& s, DocumentWork& doc) {
     LEEDESG(session, line, document);
   };
   try {
-    printing::IMPRIMEALB(s, format, {doc.XTIPOALB, doc.serie(), doc.XNUMALB.number_or_zero()},
-                         values, lines);
+    printing::IMPRIMEALB(s, format, ref, values, lines);
   } catch (...) {
     printing::drop_output(s);  // a job cut short is not delivered
     throw;

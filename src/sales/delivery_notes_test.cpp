@@ -518,6 +518,15 @@ TEST_F(NotePrinting, FEightPrintsTheNoteOnTheChosenPrinter) {
             "\x12\x12");
 }
 
+TEST_F(NotePrinting, FEightToPdfNamesTheFileAfterTheNote) {
+  add_format("2", kFormat, 6);
+  add_printer();
+  term().keys({key::kF8, key::kDown, key::kDown, key::kEnter});  // after the printer
+  term().keys({key::kSpace, key::kF10});  // the box that names the file
+  run("2");
+  EXPECT_TRUE(std::filesystem::exists(s().data_dir() / "pdf" / "ALB-2-A-000001.pdf"));
+}
+
 TEST_F(NotePrinting, FEightOnTheScreenShowsThePreview) {
   add_format("2", kFormat, 6);
   term().keys({key::kF8, key::kEnter});
