@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "backup/leaving.h"
 #include "platform/console/console.h"
 #include "platform/console/terminal.h"
 #include "printing/printers.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     // and F1 in the format editor listing the control codes.
     printing::install_printing(session);
     ui::install_help_key(session);
+    // The day's copy of the data directory when the user leaves through "Salir".
+    backup::install_leaving_copy(session);
     int code = 0;
     try {
       shell::MAIN(session, argument);

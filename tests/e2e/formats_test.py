@@ -96,19 +96,27 @@ def run(taku, datadir, golden_dir):
             with open(golden, "rb") as f:
                 check.that(printed == f.read(), f"{language}: {port}.prn as {golden}")
 
-        # The screen: the preview, first page and (PgDn) the totals of the last.
+        # The screen: the preview, first page and (PgDn) the totals of the last page, the
+        # same text as the printers got without their control strings.
+        with open(os.path.join(datadir, "lpt1.prn"), "rb") as f:
+            rows = f.read().decode("cp850").replace("\x1bE", "").replace("\x1bF", "") \
+                .replace("\x0e", "").replace("\x14", "").replace("\x12", "").split("\r\n")
+        first_line = rows[16]  # the first line of the note, in the zone from line 17
+        total = next(r for r in rows if "TOTAL" in r)
+        words = next(r for r in rows if r.startswith("Son: "))
         pane.keys("F8")
         choose_device(pane, 1)
         first = pane.wait_text(0, "Consulte listado con teclas de edición.")
         check.that("SUMINISTROS VELMORA, S.L." in first[2], "company on the preview")
         check.that("ALBARAN DE CLIENTE" in first[7], "title on the preview")
         check.that(any("Número    A/1" in r for r in first), "the number on the preview")
-        check.that(any(r.startswith("║DES-PH2 ") for r in first), "a line on the preview")
+        check.that(first[18] == "║" + first_line[:78].ljust(78) + "║",
+                   f"the first line on the preview: {first_line!r}\n" + "\n".join(first))
         pane.keys("NPage", "NPage", "NPage")
-        totals = pane.wait_for(lambda s: any("Son: " in r for r in s), "the totals page")
-        check.that(any("TOTAL" in r and "18.130" in r for r in totals), "the total")
-        check.that(any("Son: DIECIOCHO MIL CIENTO TREINTA" in r for r in totals),
-                   "the amount in words:\n" + "\n".join(totals))
+        last = pane.wait_for(lambda s: any("Son: " in r for r in s), "the totals page")
+        check.that(any(r == "║" + total[:78].ljust(78) + "║" for r in last), "the total")
+        check.that(any(r == "║" + words[:78].ljust(78) + "║" for r in last),
+                   "the amount in words:\n" + "\n".join(last))
         pane.keys("Escape")
         back_on_the_note(pane)
         check.that(not os.path.exists(os.path.join(datadir, "TMP.0")), "preview file deleted")
