@@ -370,19 +370,7 @@ class FormatListTest : public PrintTest {
  protected:
   void add_format(std::string_view nombre, std::string_view tipo, int lineas,
                   std::string_view text) {
-    table::Workspace& ws = s().tables();
-    ws.select_number(data::kAreaFormul);
-    data::ABR_FORM(s());
-    table::WorkArea& a = ws.current();
-    data::check_layout<data::FormulRecord>(a);
-    data::FormulRecord r;
-    r.NOMBRE = std::string(nombre);
-    r.TIPO = std::string(tipo);
-    r.LINEAS = lineas;
-    r.FORMUL = std::string(text);
-    data::append(a, r);
-    a.commit();
-    ws.close(data::kAreaFormul);
+    testing::add_format(s(), nombre, tipo, lineas, text);
   }
   FormatListTest() { data::ACTUALIZA(s()); }
 };

@@ -39,17 +39,7 @@ class FormatScreenTest : public testing::PrintTest {
 
   void add_format(std::string_view nombre, std::string_view tipo, int lineas,
                   std::string_view text) {
-    table::Workspace& ws = s().tables();
-    ws.select_number(data::kAreaFormul);
-    data::ABR_FORM(s());
-    data::check_layout<data::FormulRecord>(ws.current());
-    data::FormulRecord r;
-    r.NOMBRE = std::string(nombre);
-    r.TIPO = std::string(tipo);
-    r.LINEAS = lineas;
-    r.FORMUL = std::string(text);
-    data::append(ws.current(), r);
-    ws.close(data::kAreaFormul);
+    testing::add_format(s(), nombre, tipo, lineas, text);
   }
 
   // The formats in the table, as "NOMBRE|TIPO|LINEAS|FORMUL", in index order.

@@ -19,6 +19,7 @@
 #include "data/records.h"
 #include "printing/formats.h"
 #include "printing/printers.h"
+#include "printing/test_support.h"
 #include "sales/sales_test_fixture.h"
 
 namespace sales {
@@ -471,19 +472,7 @@ class NotePrinting : public DeliveryNotes {
     s().tables().commit_all();
   }
   void add_format(std::string_view tipo, std::string_view text, int lineas) {
-    table::Workspace& ws = s().tables();
-    const int selected = ws.selected();
-    ws.select_number(data::kAreaFormul);
-    data::ABR_FORM(s());
-    data::check_layout<data::FormulRecord>(ws.current());
-    data::FormulRecord f;
-    f.NOMBRE = "NOTA";
-    f.TIPO = std::string(tipo);
-    f.LINEAS = lineas;
-    f.FORMUL = std::string(text);
-    data::append(ws.current(), f);
-    ws.close(data::kAreaFormul);
-    ws.select_number(selected);
+    printing::testing::add_format(s(), "NOTA", tipo, lineas, text);
     printing::CARGFORM(s());
   }
   void add_printer() {
