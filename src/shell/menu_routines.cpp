@@ -4,6 +4,7 @@
 
 #include "masters/articles.h"
 #include "masters/customers.h"
+#include "printing/format_screen.h"
 #include "printing/printer_screen.h"
 #include "sales/delivery_notes.h"
 #include "shell/maintenance_screens.h"
@@ -18,6 +19,7 @@ const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
       {"ACT_CLIE", masters::ACT_CLIE},  // Almacén: customers and suppliers
       {"ACT_PCLI", sales::ACT_PCLI},  // Facturación: customer delivery notes
       {"ACT_PPRO", sales::ACT_PPRO},  // Facturación: supplier delivery notes
+      {"ACT_FORM", printing::ACT_FORM},  // Utilidades: the document formats
       {"MAN_INDI", MAN_INDI},  // Utilidades: the index files built again
       {"MAN_BORR", MAN_BORR},  // Utilidades: the documents before a date removed
       {"ACT_IMPR", printing::ACT_IMPR},  // Instalación: the printers
