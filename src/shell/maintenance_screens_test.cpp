@@ -77,7 +77,7 @@ std::vector<uint32_t> walk(table::WorkArea& area, int order) {
 class Maintenance : public ::testing::Test {
  protected:
   void SetUp() override {
-    install_parts(h.s);  // the printer list loads with the tables (IMPRES.NT1)
+    install_parts(h.s);  // the printers and formats load with the tables (IMPRES.NT1, FORMUL.NT1)
     h.term.key('N');     // no colour
     data::ACTUALIZA(h.s);
     LEE_PARAMS(h.s);
@@ -203,7 +203,6 @@ class Maintenance : public ::testing::Test {
 TEST_F(Maintenance, RebuildBringsEveryIndexFileBackAndTheOrdersWalkAsBefore) {
   const std::set<std::string> indexes = index_files(h.dir.path());
   for (const data::TableDef& t : data::upgradable_tables()) {
-    if (t.base == "formul") continue;  // its index is made when the formats are loaded
     for (const data::IndexDef& i : t.indexes) EXPECT_EQ(indexes.count(std::string(i.file)), 1u) << i.file;
   }
   const auto before = orders();

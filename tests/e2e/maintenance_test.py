@@ -20,7 +20,7 @@ from taku_test import (SKIP, Check, exit_status, in_new_datadir, leave, start, t
 
 INDEX_FILES = ["ARTIC.NT1", "ARTIC.NT2", "CLIENTES.NT1", "CLIENTES.NT2", "ALBARAN.NT1",
                "ALBARAN.NT2", "ALBARAN.NT3", "ALBARAN.NT4", "ALBARAN.NT5", "DESGLOSE.NT1",
-               "DESGLOSE.NT2", "DESGLOSE.NT3", "DESGLOSE.NT4", "IMPRES.NT1"]
+               "DESGLOSE.NT2", "DESGLOSE.NT3", "DESGLOSE.NT4", "IMPRES.NT1", "FORMUL.NT1"]
 
 READ = r"""
 import sys
