@@ -5,11 +5,16 @@
 
 #include "shell/maintenance_screens.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <map>
 #include <set>
 #include <string>
@@ -64,6 +69,19 @@ std::set<std::string> index_files(const fs::path& dir) {
     if (os::matches_pattern(n, "*.nt?")) out.insert(n);
   }
   return out;
+}
+
+// Whether a screen the user was shown had `utf8` in the error box (its lines joined).
+bool error_box_seen(const console::HeadlessBackend& term, std::string_view utf8) {
+  for (const console::Screen& shot : term.shots()) {
+    std::string text;
+    for (int r = 5; r <= 20; ++r) text += base::cp850_glyphs_to_utf8(shot.text_at(r, 10, 61)) + " ";
+    std::string flat;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == ' ' && !flat.empty() && flat.back() == ' ')) flat += text[i];
+    if (flat.find(utf8) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // The record numbers of the area in the order `order`, from the top.
@@ -179,18 +197,7 @@ class Maintenance : public ::testing::Test {
       out.push_back(static_cast<int>(t->get(r, number).number()));
     return out;
   }
-  // Whether a kept screen showed `utf8` anywhere in the error box's rows.
-  bool box_seen(std::string_view utf8) {
-    for (const console::Screen& shot : h.term.shots()) {
-      std::string text;
-      for (int r = 5; r <= 20; ++r) text += base::cp850_glyphs_to_utf8(shot.text_at(r, 10, 61));
-      std::string flat;
-      for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == ' ' && !flat.empty() && flat.back() == ' ')) flat += text[i];
-      if (flat.find(utf8) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool box_seen(std::string_view utf8) { return error_box_seen(h.term, utf8); }
   // The purge panel: `date` typed as digits over the proposed one, then `answer`.
   void purge_keys(std::string_view date, int answer) {
     h.term.text(date);
@@ -363,6 +370,99 @@ TEST_F(Maintenance, TablesThatCannotBeOpenedAgainAreReportedAndOnlySalirIsLeft) 
   MAN_INDI(h.s);
   EXPECT_TRUE(h.s.g.S_ABIERTOS);
   EXPECT_EQ(h.term.keys_left(), 0u);
+}
+
+// A small file system of its own (a tmpfs mounted by the test), so that the purge meets a
+// full disk.  Skipped where the test may not mount one.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() /
+           ("velmora_small_disk_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
+    fs::create_directories(dir_);
+    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=1m") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  bool mounted() const { return mounted_; }
+  const fs::path& dir() const { return dir_; }
+  uint64_t free_bytes() const {
+    struct statvfs st {};
+    ::statvfs(dir_.c_str(), &st);
+    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+  }
+
+ private:
+  fs::path dir_;
+  bool mounted_ = false;
+};
+
+TEST(MaintenanceFullDisk, APurgeThatFillsTheDiskSaysSoChangesNothingAndSucceedsWithSpace) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+  const fs::path dir = disk.dir() / "empresa";
+  data::write_data_directory(dir, false);
+  console::HeadlessBackend term;
+  console::Console con(term);
+  ui::Session s(con, dir);
+  s.kit.wipe_pause = [](int) {};
+  term.key('N');
+  data::ACTUALIZA(s);
+  LEE_PARAMS(s);
+  {
+    auto lines = table::DbfFile::open(dir, "desglose.dbf");
+    for (int i = 1; i <= 2500; ++i) {
+      const uint32_t r = lines->append_blank();
+      lines->put(r, data::field_of(&data::DesgloseRecord::NUMALB), base::Value(i));
+      lines->put(r, data::field_of(&data::DesgloseRecord::FECHA), base::Value(d(1, 1, 1996)));
+      if (i % 5 == 0) lines->set_deleted(r, true);
+    }
+  }
+  ASSERT_TRUE(data::ABR_TODO(s));
+  const std::vector<std::string> before = [&] {
+    std::vector<std::string> out;
+    table::WorkArea& a = s.tables().select(data::kAreaDesglose);
+    for (uint32_t r = 1; r <= a.record_count(); ++r) out.emplace_back(a.table().raw_record(r));
+    return out;
+  }();
+  // What is left free is less than the lines' copy needs.
+  const uint64_t copy = fs::file_size(dir / "desglose.dbf");
+  ASSERT_GT(disk.free_bytes(), copy / 2);
+  {
+    std::ofstream filler(disk.dir() / "relleno", std::ios::binary);
+    filler << std::string(disk.free_bytes() - copy / 2, 'x');
+  }
+  ASSERT_LT(disk.free_bytes(), copy);
+
+  term.keep_shots();
+  term.text("010180");
+  term.keys({'S', ' '});
+  MAN_BORR(s);
+  EXPECT_TRUE(error_box_seen(term, "No se ha podido borrar la información: No queda espacio en el "
+                                   "disco (purga_desglose.tmp). Los ficheros de albaranes y de "
+                                   "desglose quedan como estaban."));
+  ASSERT_TRUE(s.g.S_ABIERTOS);
+  table::WorkArea& lines = s.tables().select(data::kAreaDesglose);
+  ASSERT_EQ(lines.record_count(), before.size());
+  for (uint32_t r = 1; r <= lines.record_count(); ++r)
+    EXPECT_EQ(lines.table().raw_record(r), before[r - 1]) << r;
+  EXPECT_EQ(lines.check_indexes(), "");
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string().rfind(data::kPurgeScratchPrefix, 0), 0u);
+
+  // Space freed: the same purge goes through.
+  fs::remove(disk.dir() / "relleno");
+  term.text("010180");
+  term.key('S');
+  MAN_BORR(s);
+  EXPECT_TRUE(s.g.S_ABIERTOS);
+  EXPECT_EQ(s.tables().select(data::kAreaDesglose).record_count(), 2000u);
+  EXPECT_EQ(term.keys_left(), 0u);
+  s.tables().close_all();
 }
 
 }  // namespace

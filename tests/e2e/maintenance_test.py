@@ -101,15 +101,13 @@ def run(taku, datadir):
         check.that(sorted(indexes) == sorted(INDEX_FILES), f"every index file at the start: {indexes}")
 
         # Reconstruir Indices: "N" changes nothing, "S" builds every index file again.
-        open_option(pane, 1)
-        wait_question(pane)
-        pane.keys("N")
-        back_on_bar(pane)
-        check.that(index_state(datadir) == indexes, "N leaves the index files")
-        open_option(pane, 1)
-        wait_question(pane)
-        pane.keys("S")
-        back_on_bar(pane)
+        for answer in ("N", "S"):
+            open_option(pane, 1)
+            wait_question(pane)
+            pane.keys(answer)
+            back_on_bar(pane)
+            if answer == "N":
+                check.that(index_state(datadir) == indexes, "N leaves the index files")
         rebuilt = index_state(datadir)
         check.that(sorted(rebuilt) == sorted(INDEX_FILES), f"every index file back: {rebuilt}")
 
