@@ -13,8 +13,9 @@
 //      "purga_desglose.tmp" (with "purga_<table>.dbt" for a table with memo fields), and
 //      flushed to the disk;
 //   2. every index file of the data directory is deleted;
-//   3. the list of the renames to make is written to "purga_lista.new", flushed, and renamed
-//      to "purga_lista.tmp": from that moment the purge is decided;
+//   3. the list of the renames to make (a text line "scratch<TAB>table file" for each, then
+//      a line "fin") is written to "purga_lista.new", flushed, and renamed to
+//      "purga_lista.tmp": from that moment the purge is decided;
 //   4. each scratch file is renamed over its table (one rename per file, memo first), the
 //      directory is flushed and the list is removed.
 // A failure before 3 removes the scratch files and leaves the tables as they were (their
