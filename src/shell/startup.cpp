@@ -52,7 +52,7 @@ class DirectoryLock {
   s.tables().close_all();
   console::Screen& screen = s.screen();
   screen.set_color(s.palette(1));
-  ui::CLRSCR(s, 6, 50);
+  ui::CLRSCR(s, ui::kWipeToMiddle, ui::kWipeDelay);
   ui::WAITON(s, lines, sound, s.g.S_COLOR ? colour : mono);
   end_program(s);
 }

@@ -47,7 +47,15 @@ inline constexpr int kCtrlPgDn = 30;
 inline constexpr int kCtrlUp = 397;
 inline constexpr int kCtrlDown = 401;
 inline constexpr int kShiftTab = 271;
+// Control letters the form reader and the editors give a meaning of their own (the same
+// codes as the cursor keys above where they coincide: Ctrl-B = Ctrl-Right, Ctrl-Z =
+// Ctrl-Left, Ctrl-W = Ctrl-End).
+inline constexpr int kCtrlB = 2;
+inline constexpr int kCtrlT = 20;
+inline constexpr int kCtrlU = 21;
 inline constexpr int kCtrlW = 23;
+inline constexpr int kCtrlY = 25;
+inline constexpr int kCtrlZ = 26;
 inline constexpr int kF1 = 28;
 inline constexpr int kF2 = -1;
 inline constexpr int kF3 = -2;
@@ -65,6 +73,11 @@ inline constexpr int kCtrlF1 = -20;
 inline constexpr int kCtrlF10 = -29;
 inline constexpr int kAltF1 = -30;
 inline constexpr int kAltF10 = -39;
+
+// Printable characters: their CP850 byte, 32-255.
+inline constexpr int kFirstCharacter = 32;
+inline constexpr int kLastCharacter = 255;
+constexpr bool is_character(int code) { return code >= kFirstCharacter && code <= kLastCharacter; }
 
 // Ctrl + letter ('A'..'Z' or 'a'..'z') -> 1..26.
 constexpr int ctrl(char letter) { return (letter & 0x1F); }
