@@ -119,12 +119,12 @@ def leave(pane):
     pane.keys("S")
 
 
-def start(pane_name, datadir, args):
-    """The program in its own tmux server, in the data directory; its exit status goes to
-    the file pane.status_file."""
+def start(pane_name, datadir, args, size=(80, 25)):
+    """The program in its own tmux server, in the data directory, on a terminal of `size`
+    (columns, rows); its exit status goes to the file pane.status_file."""
     os.chdir(datadir)
     status_file = os.path.join(os.path.dirname(datadir), pane_name + ".status")
-    pane = Pane(wrapped(args, status_file), pane_name)
+    pane = Pane(wrapped(args, status_file), pane_name, size=size)
     pane.status_file = status_file
     return pane
 

@@ -318,6 +318,46 @@ TEST_F(Pty, SmallTerminalGetsAMessage) {
   EXPECT_EQ(term.size().rows, 30);
 }
 
+// While the terminal is too small no key reaches the program: each is dropped with a beep;
+// once it is big enough the screen comes back and keys are read again.
+TEST_F(Pty, NoKeyReachesTheProgramWhileTheTerminalIsTooSmall) {
+  winsize ws{};
+  ws.ws_row = 20;
+  ws.ws_col = 70;
+  ioctl(master_, TIOCSWINSZ, &ws);
+  TerminalBackend term(slave_, slave_);
+  Console con(term);
+  con.screen().write(0, 0, "contenido");
+  con.present();
+  output();
+  type("S\r\x1bOR");  // S, Enter, F3
+  EXPECT_EQ(term.read_key(std::chrono::milliseconds(100)), 0);
+  EXPECT_EQ(term.read_key(std::chrono::milliseconds(0)), 0);
+  std::string out = output();
+  EXPECT_NE(out.find('\a'), std::string::npos);
+  EXPECT_EQ(out.find("contenido"), std::string::npos);
+
+  // Shrunk in the middle of the work: what is typed then is dropped too.
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ioctl(master_, TIOCSWINSZ, &ws);
+  raise(SIGWINCH);
+  EXPECT_EQ(term.read_key(std::chrono::milliseconds(0)), 0);
+  EXPECT_NE(output().find("contenido"), std::string::npos);  // redrawn
+  type("N");
+  EXPECT_EQ(term.read_key(std::nullopt), 'N');
+  ws.ws_row = 24;
+  ioctl(master_, TIOCSWINSZ, &ws);
+  raise(SIGWINCH);
+  type("\x1b");  // an Esc alone, decided only after its wait
+  EXPECT_EQ(term.read_key(std::chrono::milliseconds(100)), 0);
+  ws.ws_row = 25;
+  ioctl(master_, TIOCSWINSZ, &ws);
+  raise(SIGWINCH);
+  type("x");
+  EXPECT_EQ(term.read_key(std::nullopt), 'x');
+}
+
 TEST(TerminalBackendErrors, NotATerminalIsAClearError) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
