@@ -214,6 +214,23 @@ TEST(StartupCause, DataDirectoryNotWritable) {
   EXPECT_EQ(files_of(h.dir.path()), before);
 }
 
+// The first start builds every index: on a watched console each "Creando índice" reaches
+// the screen while its build runs (unwatched, only the screens of the waits are sent).
+TEST(StartupProgress, IndexBuildsAreShownWhileTheyRun) {
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched);
+    ShellHarness h;
+    h.term.keep_shots();
+    h.con.set_progress(watched);
+    h.term.key(key::kEnter);
+    leave_through_salir(h.term);
+    ASSERT_EQ(h.run_main(), Ended::kProgramEnd);
+    for (const char* index : {"ARTIC.NT1", "CLIENTES.NT2", "ALBARAN.NT5", "DESGLOSE.NT4"}) {
+      EXPECT_EQ(h.term.ever_seen(0, std::string("Creando índice ") + index), watched) << index;
+    }
+  }
+}
+
 TEST(Startup, FatalEndCarriesItsLinesInTheRedBox) {
   ShellHarness h;
   h.s.g.S_COLOR = true;

@@ -66,6 +66,8 @@ bool WAITON(Session& s, const std::vector<std::string>& lines, bool sound,
     screen.write(top + 1 + i, left + 2 + (inner - length(line)) / 2, line);
   }
   if (sound) s.backend().bell();
+  // A wait box tells of work about to start: it is on the screen at once.
+  s.console().show_progress();
   return true;
 }
 

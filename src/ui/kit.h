@@ -80,9 +80,10 @@ console::SavedRegion SHADOWBOX(Session& s, int top, int left, int bottom, int ri
 
 // A centred message box with a double frame and shadow, each line centred, in `colour`
 // (applied over the current colour, "" being the default colour; none: the current colour);
-// the current colour is left as it was.  `sound` rings the terminal bell (the old kit's two
-// tones).  Boxes stack: WAITON(s, false) removes the most recent one and restores the screen
-// under it (nothing when none is shown).  Returns true.
+// the current colour is left as it was.  `sound` rings the terminal bell (two
+// tones).  The box is shown at once while work goes on (console.h).  Boxes stack:
+// WAITON(s, false) removes the most recent one and restores the screen under it (nothing
+// when none is shown).  Returns true.
 bool WAITON(Session& s, const std::vector<std::string>& lines, bool sound = true,
             std::optional<std::string_view> colour = std::nullopt);
 bool WAITON(Session& s, std::string_view line, bool sound = true,

@@ -126,8 +126,10 @@ class Keyboard {
  public:
   explicit Keyboard(KeySource& source);
 
-  // Called before every read that may wait (the console presents the screen there).
+  // Called before every read that may wait (the console presents the screen there), and
+  // after it (the work that follows the key starts then).
   void set_before_wait(std::function<void()> hook) { before_wait_ = std::move(hook); }
+  void set_after_wait(std::function<void()> hook) { after_wait_ = std::move(hook); }
 
   // --- type-ahead -----------------------------------------------------------------------
   // Puts codes at the end of the type-ahead queue.  Stuffed codes come out exactly as
@@ -177,6 +179,7 @@ class Keyboard {
 
   KeySource& source_;
   std::function<void()> before_wait_;
+  std::function<void()> after_wait_;
   std::deque<int> queue_;
   int last_key_ = 0;
   std::map<int, HotKeyHandler> bindings_;

@@ -63,6 +63,7 @@ class TerminalBackend : public Backend {
   void resume() override;
   void bell() override;
   std::uint64_t bytes_written() const override { return bytes_written_; }
+  bool watched() const override { return true; }
 
   // Puts the terminal back as it was (also done by the destructor; safe to call twice).
   void restore();
