@@ -39,6 +39,9 @@ def main(demo, term=None):
         for i, (args, code, name) in enumerate(KEYS):
             pane.keys(*args)
             pane.wait_text(9, f"Código {code} = {name}")
+        # The history rows come after row 9 on the pane: wait for them too.
+        pane.wait_for(lambda s: "Código 13 = Intro" in s[20] and "Código 271 = Mays-Tab" in s[21],
+                      "the history of the last keys")
         cells = pane.cells()
 
         def check(row, col, ch, fg, bg):
@@ -70,7 +73,7 @@ def main(demo, term=None):
         # Ctrl-Q ends the program; its last screen stays in the pane.
         pane.keys("C-q")
         pane.wait_for(lambda s: any("Fin de la prueba" in r for r in s), "the goodbye box")
-        pane.wait_for(lambda s: pane.run("list-panes", "-t", "t", "-F", "#{pane_dead}").strip()
+        pane.wait_for(lambda s: pane.run("list-panes", "-t", pane.window, "-F", "#{pane_dead}").strip()
                       == "1", "the program to end")
         # (tmux writes its "Pane is dead" notice under it, which may scroll it one line.)
         final = "\n".join(pane.text())

@@ -59,7 +59,9 @@ def add_customer(taku, datadir):
                                "the confirmation")
         pane.keys("S")
         screen = pane.wait_text(0, "Pulse la función deseada. <F10> vuelve al menú principal.")
-        screen = pane.wait_text(4, "4300001")
+        # (rows reach the pane in order: wait for the last one checked)
+        screen = pane.wait_for(lambda s: "4300001" in s[4] and s[18][13:18] == " 20.5",
+                               "the new record on screen")
         check.that(screen[4][29:45] == "FERRETERÍA NÚÑEZ", "the new record on screen:\n" +
                    "\n".join(screen))
         check.that(screen[18][13:18] == " 20.5", "% Contado on screen")

@@ -97,11 +97,13 @@ def wait_frame(pane, n):
     return pane.wait_for(lambda s: frame_at(s, bottom, left, right), f"the list of {TITLES[n][1]}")
 
 
+def bar_alone(s):
+    return all(s[1][c:c + len(t)] == t for c, t in TITLES) and not any(
+        frame_at(s, *f) for f in FRAMES)
+
+
 def wait_bar(pane):
-    def bar(s):
-        return all(s[1][c:c + len(t)] == t for c, t in TITLES) and not any(
-            frame_at(s, *f) for f in FRAMES)
-    return pane.wait_for(bar, "the menu bar alone")
+    return pane.wait_for(bar_alone, "the menu bar alone")
 
 
 def wait_stable(pane, predicate, what):
@@ -150,7 +152,11 @@ def first_start(taku, datadir):
         screen = pane.wait_for(lambda s: any("¿Tiene Monitor Color?" in r for r in s),
                                "the colour question")
         pane.keys("Enter")
-        screen = wait_bar(pane)
+        # The screen reaches the pane in pieces: wait for all of what is checked (the banner
+        # comes after the bar).
+        screen = pane.wait_for(lambda s: bar_alone(s) and "VELMORA (VERSION MONOUSUARIO)" in s[18] and
+                               "Elija una opción con <Flechas> ó Letra mayúscula." in s[0],
+                               "the menu bar, its message and the banner")
         check.that("Elija una opción con <Flechas> ó Letra mayúscula." in screen[0], "message line")
         check.that("VELMORA (VERSION MONOUSUARIO)" in screen[18], "banner title")
         for name in ["artic.dbf", "clientes.dbf", "albaran.dbf", "desglose.dbf", "dtemp.dbf",
@@ -231,11 +237,9 @@ def second_taku(taku, datadir):
         def second_screen():
             return pane.run("capture-pane", "-t", "t:second", "-p", "-N").split("\n")[:25]
 
-        deadline = time.monotonic() + 10
+        # Read once the second program has ended: its whole report is on the pane then.
+        check.that(exit_status(second_status) == 0, "second program ends with 0")
         screen = second_screen()
-        while not any(REPORT in r for r in screen) and time.monotonic() < deadline:
-            time.sleep(0.02)
-            screen = second_screen()
         # (tmux scrolls a dead pane up one line to write its notice below the cursor)
         first = next(i for i, r in enumerate(screen) if REPORT in r)
         check.that(screen[first].startswith("   " + REPORT) and
@@ -243,7 +247,6 @@ def second_taku(taku, datadir):
                    screen[first + 9].startswith("   BUFFERS=10"),
                    "the report's lines:\n" + "\n".join(screen))
         check.that(any("Soporte técnico" in r for r in screen), "support line")
-        check.that(exit_status(second_status) == 0, "second program ends with 0")
         check.that(snapshot(datadir) == before, "the second program changed nothing")
         # The first one goes on.
         leave(pane)

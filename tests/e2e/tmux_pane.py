@@ -27,32 +27,37 @@ class Pane:
                  "sleep 600")
         self.run("set", "-g", "remain-on-exit", "on")
         self.run("set", "-s", "escape-time", "10")
-        self.run("new-window", "-t", "t", shell_cmd)
+        # "t:" is the session's next free window ("t" alone is looked up as a window first
+        # and may name the one in use); the program's window is then named.
+        self.window = "t:program"
+        self.run("new-window", "-t", "t:", "-n", "program", shell_cmd)
 
     def run(self, *args):
-        return subprocess.run(self.tmux + list(args), check=True, capture_output=True,
-                              text=True).stdout
+        done = subprocess.run(self.tmux + list(args), capture_output=True, text=True)
+        if done.returncode != 0:
+            raise AssertionError(f"tmux {' '.join(args)}: {done.stderr.strip()}")
+        return done.stdout
 
     def close(self):
         subprocess.run(self.tmux + ["kill-server"], capture_output=True)
 
     def resize(self, cols, rows):
         """The window (the program's terminal) made cols x rows."""
-        self.run("resize-window", "-t", "t", "-x", str(cols), "-y", str(rows))
+        self.run("resize-window", "-t", self.window, "-x", str(cols), "-y", str(rows))
 
     def keys(self, *names):
-        self.run("send-keys", "-t", "t", *names)
+        self.run("send-keys", "-t", self.window, *names)
 
     def literal(self, text):
-        self.run("send-keys", "-t", "t", "-l", text)
+        self.run("send-keys", "-t", self.window, "-l", text)
 
     def text(self):
-        return self.run("capture-pane", "-t", "t", "-p", "-N").split("\n")[:25]
+        return self.run("capture-pane", "-t", self.window, "-p", "-N").split("\n")[:25]
 
     def cells(self):
         """The pane as 25 rows of (character, foreground, background), PC colour numbers
         with 8 added for a bright foreground (bold) or a blinking/bright background."""
-        raw = self.run("capture-pane", "-t", "t", "-p", "-e", "-N")
+        raw = self.run("capture-pane", "-t", self.window, "-p", "-e", "-N")
         rows = []
         fg, bg, bold, blink = 7, 0, False, False
         for line in raw.split("\n")[:25]:
