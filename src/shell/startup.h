@@ -26,7 +26,7 @@ class Session;
 namespace shell {
 
 // The fixed console and table settings: deleted records hidden from navigation (the other
-// settings of the old run time are how this one always works: no status line, no bell,
+// settings are how the console and the tables always work: no status line, no bell,
 // wrapping menus, exclusive opens, "dd-mm-yy" dates).
 void SET_FLAGS(ui::Session& s);
 // The first values of the globals: today's date, the screen as output device, printer

@@ -266,16 +266,22 @@ std::string file_name_for_user(const Session& s, std::string_view path) {
 
 namespace {
 
-// The platform layers, whose descriptions are written for the log (see error_cause).
-bool platform_error(const base::Error& e) {
-  static constexpr std::string_view kPlatform[] = {"DBFNTX", "DBCMD", "EXPR", "OS", "TERM"};
-  for (std::string_view name : kPlatform)
-    if (e.subsystem() == name) return true;
-  return false;
-}
-
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
+}
+
+// The platform layers' errors, whose descriptions are written for the log (see
+// error_cause): known by the layer's name or by how the table layer begins its accounts.
+bool platform_error(const base::Error& e) {
+  static constexpr std::string_view kPlatform[] = {"DBFNTX", "DBCMD", "EXPR", "OS"};
+  for (std::string_view name : kPlatform)
+    if (e.subsystem() == name) return true;
+  static constexpr std::string_view kAccounts[] = {"Open error", "Create error", "Read error",
+                                                   "Write error", "Corruption detected",
+                                                   "Corrupt index file"};
+  for (std::string_view start : kAccounts)
+    if (e.description().rfind(start, 0) == 0) return true;
+  return false;
 }
 
 // What is damaged, from the table layer's account of it: the phrase and the same as the
@@ -310,13 +316,19 @@ std::string operation_for_user(std::string_view op) {
   return std::string(op);
 }
 
+// The table layer's sub-codes of a file it could not create, read or write (any other:
+// open).
+constexpr int kCreateFailure = 1004;
+constexpr int kReadFailure = 1010;
+constexpr int kWriteFailure = 1011;
+
 // What the platform layers failed to do with a file: "No se puede abrir" ...
 std::string failed_action(const base::Error& e) {
   if (dynamic_cast<const base::WriteError*>(&e) != nullptr) return "No se puede grabar";
   switch (e.subcode()) {
-    case 1004: return "No se puede crear";
-    case 1010: return "No se puede leer";
-    case 1011: return "No se puede grabar";
+    case kCreateFailure: return "No se puede crear";
+    case kReadFailure: return "No se puede leer";
+    case kWriteFailure: return "No se puede grabar";
     default: break;
   }
   if (e.operation() == "create") return "No se puede crear";
@@ -345,7 +357,6 @@ std::string error_cause(const base::Error& e) {
   if (file_failure(e)) return failed_action(e);
   if (e.subsystem() == "EXPR") return "Error en una expresión"_cp;
   if (e.subsystem() == "OS") return "Error del sistema";
-  if (e.subsystem() == "TERM") return "Error del terminal";
   return "Error en el uso de una tabla";
 }
 

@@ -70,8 +70,8 @@ std::string file_name_for_user(const Session& s, std::string_view path);
 // What went wrong, in a few Spanish words (CP850) without the file's name: the system's text
 // of a failed open, create, read or write ("Permiso denegado"), what is damaged in a damaged
 // file ("cabecera dañada"), the description of any other error of the program's own layers.
-// The platform layers (tables, indexes, expressions, files, terminal) describe their errors
-// for the log, not for the user: their other errors get a Spanish text by layer.
+// The platform layers (tables, indexes, expressions, files) describe their errors for the
+// log, not for the user: their other errors get a Spanish text by layer.
 std::string error_cause(const base::Error& e);
 // The error as the user reads it on the error screen: the platform layers' description and
 // operation in Spanish, the file named as the program names it; the same kind of error.

@@ -66,7 +66,7 @@ bool is_text_slot(char t);
 // Template characters that take a digit of a number.
 inline bool is_digit_slot(char t) { return t == '9' || t == '#'; }
 
-// The run time's TRANSFORM for the pictures this system uses.
+// TRANSFORM for the pictures this system uses.
 //
 // Numbers:
 //   template "9" and "#" are digit positions, the first "." the decimal point, "," a

@@ -168,7 +168,7 @@ std::string render_changes(const Screen* from, const Screen& to, ColorDepth dept
 }
 
 TerminalBackend::TerminalBackend(int in, int out) : in_(in), out_(out) {
-  if (!isatty(in_)) throw base::Error("TERM", 1, "La entrada no es un terminal");
+  if (!isatty(in_)) throw base::Error("CONSOLA", 1, "La entrada no es un terminal");
   const char* term = std::getenv("TERM");
   depth_ = color_depth_for(term ? term : "");
   size_ = query_size(out_);
@@ -180,7 +180,7 @@ TerminalBackend::~TerminalBackend() { restore(); }
 void TerminalBackend::enter_raw() {
   termios original{};
   if (tcgetattr(in_, &original) != 0)
-    throw base::Error("TERM", 2, "No se puede preparar el terminal", "tcgetattr", {}, errno);
+    throw base::Error("CONSOLA", 2, "No se puede preparar el terminal", "tcgetattr", {}, errno);
   termios raw = original;
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN | ECHO | ICANON);
@@ -323,7 +323,7 @@ int TerminalBackend::read_key(std::optional<std::chrono::milliseconds> timeout) 
         continue;
       }
       if (n == 0 || (errno != EINTR && errno != EAGAIN))
-        throw base::Error("TERM", 3, "Se ha perdido el terminal", "read", {}, n == 0 ? 0 : errno);
+        throw base::Error("CONSOLA", 3, "Se ha perdido el terminal", "read", {}, n == 0 ? 0 : errno);
       continue;
     }
     if (timeout && Clock::now() - start >= *timeout) {
