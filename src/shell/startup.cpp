@@ -1,16 +1,18 @@
 #include "shell/startup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <iterator>
 #include <system_error>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
+#include "backup/leaving.h"
 #include "data/open_tables.h"
 #include "data/upgrade.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
+#include "platform/os/dir_lock.h"
 #include "shell/config.h"
 #include "shell/error_handler.h"
 #include "shell/menu.h"
@@ -26,28 +28,6 @@ namespace shell {
 using namespace base::literals;
 
 namespace {
-
-// The data directory held for this program alone while it runs: a second program started on
-// the same directory cannot take it and stops at the start-up failure report before it has
-// touched a file.
-class DirectoryLock {
- public:
-  explicit DirectoryLock(const std::filesystem::path& dir) {
-    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) throw base::OpenError("BASE", 3, "No se puede abrir", "open", dir.string(), errno);
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
-      ::close(fd_);
-      throw base::OpenError("BASE", 4, "Directorio en uso", "lock", dir.string(), err);
-    }
-  }
-  ~DirectoryLock() { ::close(fd_); }
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 // The program writes its tables, indexes and scratch files in the data directory: one it
 // cannot write to stops the start before anything is asked or opened.
@@ -73,7 +53,7 @@ std::string fitted(std::string path, std::size_t width) {
 std::string startup_failure_cause(const ui::Session& s, const base::Error& e) {
   const std::string indent = "   ";
   std::string cause = ui::error_cause(e);
-  if (e.os_code() == EWOULDBLOCK) cause = "ya está en uso por otro programa"_cp;
+  if (os::DirectoryLock::held_elsewhere(e.os_code())) cause = "ya está en uso por otro programa"_cp;
   std::string line = indent + cause + ".";
   if (e.filename().empty()) return line.substr(0, kReportWidth);
   std::error_code ec;
@@ -196,7 +176,10 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
     ZOLCONFIG(s, "CONFIG.SYS", 35, 10);
     const auto note_cause = [&s, &cause](const base::Error& e) { cause = startup_failure_cause(s, e); };
     protected_block(s, [&s] {
-      DirectoryLock exclusive(s.data_dir());
+      // The data directory held for this program alone while it runs: a second program
+      // started on it (or the copies command restoring a copy) cannot take it, and this
+      // one stops at the start-up failure report before it has touched a file.
+      os::DirectoryLock exclusive(s.data_dir());
       require_writable(s.data_dir());
       data::ACTUALIZA(s);
       LEE_PARAMS(s);
@@ -204,6 +187,7 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
       if (data::ABR_TODO(s)) {
         MENUPRIN(s);
         s.tables().close_all();
+        backup::copy_on_leaving(s);  // the day's copy, once the tables are closed
       }
       FINPROGRAM(s);
     }, note_cause);

@@ -97,13 +97,11 @@ def wait_frame(pane, n):
     return pane.wait_for(lambda s: frame_at(s, bottom, left, right), f"the list of {TITLES[n][1]}")
 
 
-def bar_alone(s):
-    return all(s[1][c:c + len(t)] == t for c, t in TITLES) and not any(
-        frame_at(s, *f) for f in FRAMES)
-
-
 def wait_bar(pane):
-    return pane.wait_for(bar_alone, "the menu bar alone")
+    def bar(s):
+        return all(s[1][c:c + len(t)] == t for c, t in TITLES) and not any(
+            frame_at(s, *f) for f in FRAMES)
+    return pane.wait_for(bar, "the menu bar alone")
 
 
 def wait_stable(pane, predicate, what):
@@ -152,13 +150,10 @@ def first_start(taku, datadir):
         screen = pane.wait_for(lambda s: any("¿Tiene Monitor Color?" in r for r in s),
                                "the colour question")
         pane.keys("Enter")
-        # The screen reaches the pane in pieces: wait for all of what is checked (the banner
-        # comes after the bar).
-        screen = pane.wait_for(lambda s: bar_alone(s) and "VELMORA (VERSION MONOUSUARIO)" in s[18] and
-                               "Elija una opción con <Flechas> ó Letra mayúscula." in s[0],
-                               "the menu bar, its message and the banner")
+        wait_bar(pane)
+        # (the bar on row 1 may be on the pane before the rows below it have arrived)
+        screen = pane.wait_for(lambda s: "VELMORA (VERSION MONOUSUARIO)" in s[18], "the banner title")
         check.that("Elija una opción con <Flechas> ó Letra mayúscula." in screen[0], "message line")
-        check.that("VELMORA (VERSION MONOUSUARIO)" in screen[18], "banner title")
         for name in ["artic.dbf", "clientes.dbf", "albaran.dbf", "desglose.dbf", "dtemp.dbf",
                      "formul.dbf", "ARTIC.NT1", "ARTIC.NT2", "CLIENTES.NT1", "CLIENTES.NT2",
                      "ALBARAN.NT1", "ALBARAN.NT2", "ALBARAN.NT3", "ALBARAN.NT4", "ALBARAN.NT5",

@@ -27,10 +27,11 @@ class Pane:
                  "sleep 600")
         self.run("set", "-g", "remain-on-exit", "on")
         self.run("set", "-s", "escape-time", "10")
-        # "t:" is the session's next free window ("t" alone is looked up as a window first
-        # and may name the one in use); the program's window is then named.
-        self.window = "t:program"
-        self.run("new-window", "-t", "t:", "-n", "program", shell_cmd)
+        # The program's window is named and always addressed by that name: a bare "t" is now
+        # and then taken as the session's first window (the new window then fails with "index
+        # 0 in use", or a capture reads the shell that waits).
+        self.target = "t:prog"
+        self.run("new-window", "-t", "t:", "-n", "prog", shell_cmd)
 
     def run(self, *args):
         done = subprocess.run(self.tmux + list(args), capture_output=True, text=True)
@@ -43,21 +44,21 @@ class Pane:
 
     def resize(self, cols, rows):
         """The window (the program's terminal) made cols x rows."""
-        self.run("resize-window", "-t", self.window, "-x", str(cols), "-y", str(rows))
+        self.run("resize-window", "-t", self.target, "-x", str(cols), "-y", str(rows))
 
     def keys(self, *names):
-        self.run("send-keys", "-t", self.window, *names)
+        self.run("send-keys", "-t", self.target, *names)
 
     def literal(self, text):
-        self.run("send-keys", "-t", self.window, "-l", text)
+        self.run("send-keys", "-t", self.target, "-l", text)
 
     def text(self):
-        return self.run("capture-pane", "-t", self.window, "-p", "-N").split("\n")[:25]
+        return self.run("capture-pane", "-t", self.target, "-p", "-N").split("\n")[:25]
 
     def cells(self):
         """The pane as 25 rows of (character, foreground, background), PC colour numbers
         with 8 added for a bright foreground (bold) or a blinking/bright background."""
-        raw = self.run("capture-pane", "-t", self.window, "-p", "-e", "-N")
+        raw = self.run("capture-pane", "-t", self.target, "-p", "-e", "-N")
         rows = []
         fg, bg, bold, blink = 7, 0, False, False
         for line in raw.split("\n")[:25]:
