@@ -552,20 +552,13 @@ TEST(RefusedValueTest, NumberRefusedAsNullThenTypedAgain) {
     if (v.number() == 0) return ui::ZOLERRORB(r.s, "El número no puede ser nulo"_cp);
     return true;
   });
-  r.keys(script({"0", key::kEnter, key::kEnter /* closes the box */, "12"}));
-  EXPECT_THROW(ui::READ(r.s), console::ScriptExhausted);
+  r.keys(script({"0", key::kEnter, key::kEnter /* closes the box */, "12", key::kEnter}));
+  EXPECT_TRUE(ui::READ(r.s));
   EXPECT_TRUE(r.term.ever_seen(-1, "El número no puede ser nulo"));
-  EXPECT_EQ(r.seen(3, 13, 6), "12    ");
-  Value again = 0.0;
-  Rig r2;
-  ui::GET(r2.s, 3, 13, again, "XNUMALB", "999999", [&](const Value& v, bool) {
-    if (v.number() == 0) return ui::ZOLERRORB(r2.s, "El número no puede ser nulo"_cp);
-    return true;
-  });
-  r2.keys(script({"0", key::kEnter, key::kEnter, "12", key::kEnter}));
-  EXPECT_TRUE(ui::READ(r2.s));
-  EXPECT_EQ(again, Value(12.0));
-  EXPECT_EQ(r2.s.screen().text_at(3, 13, 6), "    12");
+  // Before the last Enter the field held what was typed, from its first position.
+  EXPECT_EQ(base::cp850_glyphs_to_utf8(r.term.shot(-1).text_at(3, 13, 6)), "12    ");
+  EXPECT_EQ(number, Value(12.0));
+  EXPECT_EQ(r.s.screen().text_at(3, 13, 6), "    12");
 }
 
 // The printer number ("99"): 2 is refused as duplicated, then 7.
@@ -617,17 +610,14 @@ TEST(RefusedValueTest, ChoiceOfTheListAfterARefusedValue) {
 // before the blank, not 78.
 TEST(RefusedValueTest, QuantityEditedWithDelReadsAsShown) {
   Rig r;
+  r.term.keep_shots();
   Value quantity = 8.0;
   ui::GET(r.s, 11, 44, quantity, "XCANTIDAD", "99999.99");
-  r.keys(script({key::kDel, "7"}));
-  EXPECT_THROW(ui::READ(r.s), console::ScriptExhausted);
-  EXPECT_EQ(r.seen(11, 44, 8), "7  8 .00");
-  Rig r2;
-  ui::GET(r2.s, 11, 44, quantity, "XCANTIDAD", "99999.99");
-  r2.keys(script({key::kDel, "7", key::kEnter}));
-  EXPECT_TRUE(ui::READ(r2.s));
+  r.keys(script({key::kDel, "7", key::kEnter}));
+  EXPECT_TRUE(ui::READ(r.s));
+  EXPECT_EQ(base::cp850_glyphs_to_utf8(r.term.shot(-1).text_at(11, 44, 8)), "7  8 .00");
   EXPECT_EQ(quantity, Value(7.0));
-  EXPECT_EQ(r2.s.screen().text_at(11, 44, 8), "    7.00");
+  EXPECT_EQ(r.s.screen().text_at(11, 44, 8), "    7.00");
 }
 
 // After a refused value, Esc still puts back the value the field had on entry, and the

@@ -11,11 +11,10 @@ import struct
 import sys
 import time
 
-from taku_test import (Check, exit_status, in_new_datadir, leave, start, table_file, wait_bar,
-                       wait_frame)
+from taku_test import (COLOUR_QUESTION, Check, back_and_leave, in_new_datadir, start,
+                       table_file, wait_frame)
 
 LINES = 600_000
-QUESTION = "¿Tiene Monitor Color?"
 
 
 def grow_lines(datadir, n):
@@ -57,7 +56,7 @@ def run(taku, datadir):
     grow_lines(datadir, LINES)
     pane = start("taku-progress", datadir, [taku, "TAKU"])
     try:
-        pane.wait_for(lambda s: any(QUESTION in r for r in s), "the colour question")
+        pane.wait_for(lambda s: any(COLOUR_QUESTION in r for r in s), "the colour question")
         pane.keys("Enter")
         seen = watch(pane, 0, lambda s: "Almacén" in s[1] and "Salir" in s[1])
         builds = [t for t in seen if t.startswith("Creando índice DESGLOSE.NT")]
@@ -87,10 +86,7 @@ def run(taku, datadir):
         pane.wait_text(24, "<ESC> Cancela")
         pane.keys("Escape")
         pane.wait_text(2, "FICHERO DE ARTICULOS")
-        pane.keys("F10")
-        wait_bar(pane)
-        leave(pane)
-        check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+        back_and_leave(pane, check)
     finally:
         pane.close()
     return check.done()

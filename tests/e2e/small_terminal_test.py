@@ -17,11 +17,11 @@ import os
 import sys
 import time
 
-from taku_test import (SKIP, Check, exit_status, in_new_datadir, leave, start, table_file,
-                       wait_bar, wait_frame)
+from taku_test import (COLOUR_QUESTION, SKIP, Check, back_and_leave, exit_status,
+                       in_new_datadir, leave, start, table_file, to_bar, wait_bar, wait_frame)
 
 TOO_SMALL = "La pantalla debe tener al menos 80 columnas y 25 líneas."
-QUESTION = "¿Tiene Monitor Color?"
+QUESTION = COLOUR_QUESTION
 
 
 def count_bells(pane, bells_file):
@@ -80,11 +80,7 @@ def delete_while_small(taku, datadir):
     bells_file = os.path.join(os.path.dirname(datadir), "bells")
     pane = start("taku-small-cust", datadir, [taku, "TAKU"])
     try:
-        first = pane.wait_for(lambda s: any(QUESTION in r for r in s) or
-                              any("Salir" in r for r in s[1:2]), "the colour question or the bar")
-        if any(QUESTION in r for r in first):
-            pane.keys("Enter")
-        wait_bar(pane)
+        to_bar(pane)
         pane.keys("Enter")  # Almacén
         wait_frame(pane, 0)
         pane.keys("Down", "Enter")  # 2. Entidades
@@ -109,10 +105,7 @@ def delete_while_small(taku, datadir):
                       "the delete question")
         pane.keys("N")
         pane.wait_for(lambda s: not any("Confirme" in r for r in s), "the question gone")
-        pane.keys("F10")
-        wait_bar(pane)
-        leave(pane)
-        check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+        back_and_leave(pane, check)
     finally:
         pane.close()
     after = customers(datadir)

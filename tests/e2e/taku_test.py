@@ -119,6 +119,27 @@ def leave(pane):
     pane.keys("S")
 
 
+def back_and_leave(pane, check):
+    """From a screen: F10 back to the bar, "Salir", and the program ends with 0."""
+    pane.keys("F10")
+    wait_bar(pane)
+    leave(pane)
+    check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+
+
+COLOUR_QUESTION = "¿Tiene Monitor Color?"
+
+
+def to_bar(pane):
+    """From the start to the menu bar: the colour question, when the company asks it, answered
+    with colour."""
+    first = pane.wait_for(lambda s: any(COLOUR_QUESTION in r for r in s) or
+                          any("Salir" in r for r in s[1:2]), "the colour question or the bar")
+    if any(COLOUR_QUESTION in r for r in first):
+        pane.keys("Enter")
+    return wait_bar(pane)
+
+
 def start(pane_name, datadir, args, size=(80, 25)):
     """The program in its own tmux server, in the data directory, on a terminal of `size`
     (columns, rows); its exit status goes to the file pane.status_file."""
