@@ -5,7 +5,6 @@
 
 #include "shell/maintenance_screens.h"
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -28,13 +27,10 @@ namespace key = console::key;
 
 namespace {
 
-// Why a file could not be worked on, for the error box: the system's text and the file.
-std::string cause_of(const base::Error& e) {
-  const std::string name = std::filesystem::path(e.filename()).filename().string();
-  if (dynamic_cast<const base::CorruptFileError*>(&e) != nullptr) {
-    return "el fichero "_cp + name + " está dañado"_cp;
-  }
-  std::string text = e.os_code() != 0 ? ui::system_error_text(e.os_code()) : e.description();
+// Why a file could not be worked on, for the error box: what went wrong and the file.
+std::string cause_of(const ui::Session& s, const base::Error& e) {
+  std::string text = ui::error_cause(e);
+  const std::string name = ui::file_name_for_user(s, e.filename());
   if (!name.empty()) text += " (" + name + ")";
   return text;
 }
@@ -48,7 +44,7 @@ bool reopen_tables(ui::Session& s) {
     data::finish_purge(s.data_dir());
     data::ABR_TODO(s);
   } catch (const base::Error& e) {
-    failure = cause_of(e);
+    failure = cause_of(s, e);
   }
   if (failure.empty() && s.g.S_ABIERTOS) return true;
   s.tables().close_all();
@@ -60,8 +56,8 @@ bool reopen_tables(ui::Session& s) {
   return false;
 }
 
-// The count of the records looked at, beside the message of the table being purged, shown
-// as it moves: written at every report, sent to the terminal at most every 100 ms.
+// The count of the records looked at, beside the message of the table being purged: the
+// message shown at once, the count as the console shows work in progress.
 class PurgeCount {
  public:
   explicit PurgeCount(ui::Session& s) : s_(s) {}
@@ -71,30 +67,21 @@ class PurgeCount {
     row_ = row;
     col_ = kMessageCol + static_cast<int>(message.size()) + 1;
     show(0, records);
-    send();
+    s_.console().show_progress();
   }
   void show(uint32_t done, uint32_t records) {
     s_.screen().write(row_, col_,
                       base::transform_number(done, kPicture) + " de " +
                           base::transform_number(records, kPicture));
-    if (Clock::now() - sent_ >= kEvery) send();
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
   static constexpr int kMessageCol = 5;
   static constexpr std::string_view kPicture = "@E 99,999,999";
-  static constexpr std::chrono::milliseconds kEvery{100};
-
-  void send() {
-    s_.console().present();
-    sent_ = Clock::now();
-  }
 
   ui::Session& s_;
   int row_ = 0;
   int col_ = 0;
-  Clock::time_point sent_{};
 };
 
 }  // namespace
@@ -108,9 +95,8 @@ void MAN_INDI(ui::Session& s) {
   try {
     data::delete_index_files(s.data_dir());
   } catch (const base::Error& e) {
-    failure = cause_of(e);
+    failure = cause_of(s, e);
   }
-  s.console().present();
   if (!reopen_tables(s)) return;
   if (!failure.empty()) {
     ui::ERROR(s, "No se han podido borrar todos los ficheros de índices: "_cp + failure + ".");
@@ -149,9 +135,8 @@ void MAN_BORR(ui::Session& s) {
   try {
     data::purge_documents(s.data_dir(), P_FECMIN.date(), events);
   } catch (const base::Error& e) {
-    failure = cause_of(e);
+    failure = cause_of(s, e);
   }
-  s.console().present();
   // A failure after the purge was decided is completed when the tables are opened again.
   const bool decided = failure.empty() || std::filesystem::exists(s.data_dir() / data::kPurgeList);
   if (!reopen_tables(s)) return;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -287,6 +289,7 @@ TEST_F(Maintenance, NoToThePurgeChangesNoFile) {
 
 TEST_F(Maintenance, APurgeAfterARefusedDateKeepsTheLimitDayAndLaterAndCountsAsItGoes) {
   h.s.g.S_COLOR = true;
+  h.con.set_progress(true);  // as on a terminal
   // 31-02-96 is no date: the field keeps the cursor; typed again from its start.
   h.term.text("310296");
   h.term.key(key::kHome);
@@ -320,6 +323,31 @@ TEST_F(Maintenance, APurgeAfterARefusedDateKeepsTheLimitDayAndLaterAndCountsAsIt
   EXPECT_EQ(panel.cell(5, 5).attr, testing::pair("W/B"));
   EXPECT_EQ(panel.cell(2, 23).attr, testing::pair("BG/B"));
   EXPECT_EQ(panel.cell(24, 0).attr, testing::pair("G/N"));
+}
+
+TEST_F(Maintenance, TheCountOfALargeTableMovesWhileItIsWorkedOn) {
+  h.s.tables().close(data::kAreaDesglose);
+  {
+    auto t = table::DbfFile::open(h.dir.path(), "desglose.dbf");
+    for (int i = 0; i < 9000; ++i) {
+      const uint32_t r = t->append_blank();
+      t->put(r, data::field_of(&data::DesgloseRecord::FECHA), base::Value(d(1, 1, 1997)));
+    }
+  }
+  // A clock at which every change of the screen comes after the console's interval.
+  console::Console::TimePoint now{};
+  h.con.set_clock([&now] { return now += std::chrono::seconds(1); });
+  h.con.set_progress(true);
+  purge_keys("150396", 'S');
+  MAN_BORR(h.s);
+  std::vector<std::string> counts;
+  for (const console::Screen& shot : h.term.shots()) {
+    const std::string row = base::cp850_glyphs_to_utf8(shot.text_at(14, 49, 24));
+    if (counts.empty() || counts.back() != row) counts.push_back(row);
+  }
+  EXPECT_NE(std::find(counts.begin(), counts.end(), "     4.096 de      9.014"), counts.end());
+  EXPECT_NE(std::find(counts.begin(), counts.end(), "     8.192 de      9.014"), counts.end());
+  EXPECT_EQ(h.s.tables().select(data::kAreaDesglose).record_count(), 9006u);
 }
 
 TEST_F(Maintenance, AFailedPurgeSaysSoAndOpensTheTablesAgainAsTheyWere) {

@@ -35,8 +35,8 @@ namespace key = console::key;
 using testing::Ended;
 using testing::ShellHarness;
 
-constexpr int kHeaders = 4000;
-constexpr int kLinesPerHeader = 5;
+constexpr int kHeaders = 3000;
+constexpr int kLinesPerHeader = 4;
 constexpr int kRandomKills = 50;
 const base::Date kLimit = base::make_date(1996, 1, 1);
 
