@@ -23,6 +23,7 @@
 #include "platform/console/console.h"
 #include "platform/console/terminal.h"
 #include "printing/printers.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "ui/help_key.h"
 #include "ui/dialogs.h"
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
     ui::Session session(con, std::filesystem::current_path());
     // The error report goes to the screen; a copy goes to the standard-error stream only
     // when that is not the terminal the screen is on.
-    if (::isatty(STDERR_FILENO) == 0) session.shell.error_copy = &std::cerr;
-    session.shell.colour_adapter = colour_display();
+    if (::isatty(STDERR_FILENO) == 0) shell::shell_state(session).error_copy = &std::cerr;
+    shell::shell_state(session).colour_adapter = colour_display();
     // The parts that plug into the shared routines: the printer list loaded with the tables,
     // and F1 in the format editor listing the control codes.
     printing::install_printing(session);

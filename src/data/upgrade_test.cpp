@@ -17,7 +17,6 @@
 #include "data/test_support.h"
 #include "platform/base/cp850.h"
 #include "platform/table/dbf.h"
-#include "ui/fin_error.h"
 
 namespace data {
 namespace {
@@ -62,9 +61,8 @@ class Upgrade : public ::testing::Test {
 
 TEST_F(Upgrade, NewInstallationCopiesTheTemplatesWithoutTheWaitBox) {
   testing::Harness fresh;
-  const auto changes = fresh.s.screen().change_count();
-  EXPECT_TRUE(ACTUALIZA(fresh.s));
-  EXPECT_EQ(fresh.s.screen().change_count(), changes);  // nothing drawn: no wait box
+  ACTUALIZA(fresh.s);
+  EXPECT_TRUE(fresh.report.waits.empty());  // no wait box
   for (const TableDef& t : upgradable_tables()) {
     const fs::path table = DbfFile::find(fresh.dir.path(), std::string(t.base) + ".dbf");
     ASSERT_FALSE(table.empty()) << t.base;
@@ -81,7 +79,7 @@ TEST_F(Upgrade, EqualLayoutLeavesTableAndIndexesAlone) {
   const std::string nt1 = bytes_of(h.dir / "CLIENTES.NT1");
   const std::string nt2 = bytes_of(h.dir / "CLIENTES.NT2");
   ASSERT_FALSE(nt1.empty());
-  EXPECT_TRUE(ACTUALIZA(h.s));
+  ACTUALIZA(h.s);
   EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), table);
   EXPECT_EQ(bytes_of(h.dir / "CLIENTES.NT1"), nt1);
   EXPECT_EQ(bytes_of(h.dir / "CLIENTES.NT2"), nt2);
@@ -95,16 +93,16 @@ TEST_F(Upgrade, AddedFieldKeepsTheDataAndRebuildsTheIndexes) {
 
   bool box_shown = false;
   ACTUADBF(h.s, "clientes", [&] {
-    box_shown = h.term.screen_text()[11].find("Se están actualizando los ficheros.") !=
-                    std::string::npos ||
-                h.term.screen_text()[12].find("Se están actualizando los ficheros.") !=
-                    std::string::npos;
+    box_shown = h.report.waits_open == 1 &&
+                h.report.waits.back() == std::vector<std::string>{
+                                             "Se están actualizando los ficheros.",
+                                             "Espere un momento por favor..."};
     // The index files are gone before the new table takes its place.
     EXPECT_FALSE(h.dir.has("CLIENTES.NT1"));
     EXPECT_FALSE(h.dir.has("CLIENTES.NT2"));
   });
   EXPECT_TRUE(box_shown);
-  EXPECT_TRUE(h.s.kit.waits.empty());  // the box is gone again
+  EXPECT_EQ(h.report.waits_open, 0);  // the box is gone again
 
   auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
   EXPECT_EQ(t->field_count(), static_cast<int>(fields.size()));
@@ -166,7 +164,7 @@ TEST_F(Upgrade, CrashBeforeTheMoveLeavesTheTableAsItWas) {
 
   EXPECT_THROW(ACTUADBF(h.s, "clientes", [] { throw PlayedCrash{}; }), PlayedCrash);
   EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), before);
-  EXPECT_TRUE(h.s.kit.waits.empty());
+  EXPECT_EQ(h.report.waits_open, 0);
 
   // The next start finds the old layout and upgrades it, over the leftovers.
   ACTUADBF(h.s, "clientes");
@@ -207,10 +205,10 @@ TEST_F(Upgrade, OldCopyThatCannotBeRemovedEndsTheProgram) {
   const std::string before = bytes_of(h.dir / "clientes.dbf");
   try {
     ACTUADBF(h.s, "clientes");
-    FAIL() << "no FinError";
-  } catch (const ui::FinError& e) {
+    FAIL() << "no fatal end";
+  } catch (const testing::FatalEnd& e) {
     ASSERT_EQ(e.lines.size(), 1u);
-    EXPECT_EQ(e.lines[0], "Error durante la actualización. No se ejecuto comando DOS"_cp);
+    EXPECT_EQ(e.lines[0], "Error durante la actualización. No se ejecuto comando DOS");
   }
   EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), before);
 }
@@ -218,7 +216,7 @@ TEST_F(Upgrade, OldCopyThatCannotBeRemovedEndsTheProgram) {
 TEST_F(Upgrade, TableWithoutTemplateIsLeftAlone) {
   fs::remove(h.dir / "clientes.nue");
   const std::string before = bytes_of(h.dir / "clientes.dbf");
-  EXPECT_TRUE(ACTUADBF(h.s, "clientes"));
+  ACTUADBF(h.s, "clientes");
   EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), before);
 }
 

@@ -6,22 +6,27 @@
 // operations, and the recomputation of an article's warehouse statistics from its movement
 // lines (DESGLOSE, work area 37, order 2 "numref+dtoi(fecha)").
 //
-// Keys of the command loop: PgUp/PgDn previous/next record, Enter edit, F2 listings (nothing
-// until the listings are there), F3 add, F4 delete, F5 recompute the article shown, F7
-// search, F8 percentage update of sale prices over a range, F9 recompute a range, F10 back
-// to the menu.  The form: F1 the supplier list, F10 accepts, Esc abandons.
+// Keys of the command loop: PgUp/PgDn previous/next record, Enter edit, F2 listings
+// (LIS_ARTI), F3 add, F4 delete, F5 recompute the article shown, F7 search, F8 percentage
+// update of sale prices over a range, F9 recompute a range, F10 back to the menu.  The form:
+// F1 the supplier list, F10 accepts, Esc abandons; a save checks the reference again, and a
+// refused value or a write that fails brings the form back with what was typed.
 //
 // The statistics fields are never typed: the document lines keep them up to date as they
 // are saved, and AJU_ARTI rebuilds them from the lines.  Both batch operations check for Esc
-// between articles and stop after the current one; the price update commits the tables when
-// it ends or stops.
+// between articles and stop after the current one.  Each commits what it changed in one
+// transaction per kBatchArticles articles and at its end: an operation cut short (Esc, a
+// crash, a full disk) leaves whole batches done and the rest as it was.  The recomputation
+// can simply be run again; the price update shows the reference of each article on the
+// message line as it goes, so that it can be started again from the article after the last
+// batch done.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "data/records.h"
 #include "platform/base/value.h"
-#include "ui/edit_buffer.h"
 
 namespace ui {
 class Session;
@@ -29,9 +34,23 @@ class Session;
 
 namespace masters {
 
+// How many articles a batch operation changes between two commits.
+inline constexpr int kBatchArticles = 100;
+
+// The edit buffer: one value per field of ARTIC, named "X" + field name, of the field's type
+// (the supplier codes hold their first S_MAXNIVEL characters), with the supplier names and
+// the expected stock, which are only shown.
+struct ArticleWork {
+  base::Value XREFEREN, XDESCRIP, XPROVEE_1, XPROVEE_2, XUBICACION, XUNIDAD, XPRECIO1, XPRECIO2,
+      XPRECIO3, XPRECOM1, XPRECOM2, XPRECOM3, XSTOCKMI, XSTOCKREAL, XENTRADAS, XSALIDAS,
+      XVALENT, XVALSAL, XPENDENT, XPENDSAL, XINICIAL, XFECHA;
+  base::Value XDESPRO_1, XDESPRO_2;  // the suppliers' names
+  base::Value XSTOCKPREV;            // STOCKREAL + PENDENT - PENDSAL
+};
+
 // The state of the article screen, private to it and its routines.
 struct ArticleScreen {
-  ui::EditBuffer x;      // XREFEREN ... XSTOCKPREV, XDESPRO_1, XDESPRO_2
+  ArticleWork x;
   bool NUEVO = false;
   uint32_t NUMREC = 0;
   int INDICE = 1;
@@ -63,8 +82,11 @@ void LEE_ARTI(ui::Session& s, ArticleScreen& scr);
 // Shows the buffer; with `edit` runs the form.  Either way area 33 ends on order INDICE and
 // record NUMREC.
 void GET_ARTI(ui::Session& s, ArticleScreen& scr, bool edit = true);
-// The typed fields into the current record (never the statistics), then a commit.
-void GRB_ARTI(ui::Session& s, ArticleScreen& scr);
+// The reference typed is still a valid one (VART_REF1); false (the refusal shown) when not.
+bool VAL_ARTI(ui::Session& s, ArticleScreen& scr);
+// The typed fields into the record NUMREC (never the statistics), or a new record appended
+// whole when NUEVO, in one transaction.  False when a write failed (shown; nothing stays).
+bool GRB_ARTI(ui::Session& s, ArticleScreen& scr);
 // The blank buffer of a new article; NUEVO := true.  The record position stays.
 void BOR_ARTI(ui::Session& s, ArticleScreen& scr);
 // Deletes the current article after the confirmation (two lines when it has movements).

@@ -344,7 +344,7 @@ TEST_F(RecomputeTest, ReceiptDeliveryAndInventoryInDateOrder) {
   EXPECT_EQ(s_.tables().selected(), kArea);
   ArticleScreen scr;
   LEE_ARTI(s_, scr);
-  EXPECT_EQ(scr.x["XSTOCKPREV"].number(), 3);
+  EXPECT_EQ(scr.x.XSTOCKPREV.number(), 3);
 }
 
 TEST_F(RecomputeTest, EachKindOfLine) {

@@ -22,6 +22,7 @@
 #include "data/open_tables.h"
 #include "data/upgrade.h"
 #include "platform/base/cp850.h"
+#include "platform/base/test_support.h"
 #include "platform/base/text.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
@@ -58,7 +59,7 @@ using Row = std::map<std::string, base::Value>;
 
 class MastersTest : public ::testing::Test {
  protected:
-  MastersTest() : dir_(make_dir()), con_(term_), s_(con_, dir_) {
+  MastersTest() : dir_(tmp_.path()), con_(term_), s_(con_, dir_) {
     s_.kit.wipe_pause = [](int) {};
     s_.g.S_MAXNIVEL = 7;
     s_.g.S_GRPCLIE = "43      ";
@@ -67,11 +68,7 @@ class MastersTest : public ::testing::Test {
     data::write_data_directory(dir_, false);
     data::ACTUALIZA(s_);
   }
-  ~MastersTest() override {
-    s_.tables().close_all();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  ~MastersTest() override { s_.tables().close_all(); }
 
   // Appends rows to the table of base name `base` (closed), then opens every working table.
   void seed(std::string_view base, const std::vector<Row>& rows) {
@@ -86,9 +83,7 @@ class MastersTest : public ::testing::Test {
     }
     t->close();
   }
-  void open_all() {
-    ASSERT_TRUE(data::ABR_TODO(s_));
-  }
+  void open_all() { data::ABR_TODO(s_); }
 
   table::WorkArea& area(int n) { return *s_.tables().area(n); }
   // The text of field `name` of record `rec` of area `n`, right-trimmed, as UTF-8.
@@ -126,13 +121,7 @@ class MastersTest : public ::testing::Test {
   void type(std::string_view utf8) { term_.text(utf8); }
   void keys(std::initializer_list<int> codes) { term_.keys(codes); }
 
-  static std::filesystem::path make_dir() {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "velmora_masters_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return tmpl;
-  }
-
+  base::testing::TempDir tmp_{"velmora_masters"};
   std::filesystem::path dir_;
   ScreenBackend term_;
   console::Console con_;

@@ -236,7 +236,7 @@ bool APAGAIMP(ui::Session& s) {
 }
 
 void install_printing(ui::Session& s) {
-  s.loaders.printers = [](ui::Session& session) { CARGAIMPS(session); };
+  s.loaders.printers.set([&s] { CARGAIMPS(s); });
 }
 
 }  // namespace printing

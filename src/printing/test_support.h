@@ -18,6 +18,8 @@
 #include "data/open_tables.h"
 #include "data/test_support.h"
 #include "platform/base/cp850.h"
+#include "platform/console/console.h"
+#include "platform/console/headless.h"
 #include "printing/print_device.h"
 #include "printing/printers.h"
 #include "printing/report_engine.h"

@@ -257,12 +257,12 @@ void append_empty_line(ui::Session& s, const DocumentWork& doc) {
 
 bool CARGADTEMP(ui::Session& s, DocumentWork& doc, std::string_view kind,
                 std::string_view series, double number) {
-  ui::SelectedAreaGuard back(s);
+  table::AreaGuard back(s.tables());
   doc.D_RECORDS.clear();
   table::WorkArea& dtemp = area(s, data::kAreaDtemp);
   dtemp.zap();
   table::WorkArea& d = area(s, data::kAreaDesglose);
-  AreaPlace place(d);
+  table::AreaGuard place(s.tables(), d);
   d.set_order(1);
   const std::string key = document_key(kind, series, number);
   d.seek(key);
@@ -280,7 +280,7 @@ bool CARGADTEMP(ui::Session& s, DocumentWork& doc, std::string_view kind,
 
 bool GRABADTEMP(ui::Session& s, DocumentWork& doc, std::string_view kind,
                 std::string_view series, double number) {
-  ui::SelectedAreaGuard back(s);
+  table::AreaGuard back(s.tables());
   table::WorkArea& dtemp = area(s, data::kAreaDtemp);
   table::WorkArea& d = area(s, data::kAreaDesglose);
   std::size_t i = 1;
@@ -331,7 +331,7 @@ bool GRABADTEMP(ui::Session& s, DocumentWork& doc, std::string_view kind,
 }
 
 bool BORRADESG(ui::Session& s, std::string_view kind, std::string_view series, double number) {
-  ui::SelectedAreaGuard back(s);
+  table::AreaGuard back(s.tables());
   table::WorkArea& d = area(s, data::kAreaDesglose);
   d.set_order(1);
   const std::string key = document_key(kind, series, number);
@@ -402,13 +402,13 @@ void VER_DESG(ui::Session& s, const DocumentWork& doc, LineEditor& ed, uint32_t 
 }
 
 void VERPANDESG(ui::Session& s, const DocumentWork& doc, int first_row, int last_row) {
-  ui::SelectedAreaGuard back(s);
+  table::AreaGuard back(s.tables());
   LineEditor ed;
   ed.P_LIN1 = first_row;
   ed.P_LIN2 = last_row;
   ed.X_NLINS = last_row - first_row + 1;
   table::WorkArea& d = area(s, data::kAreaDesglose);
-  AreaPlace place(d);
+  table::AreaGuard place(s.tables(), d);
   d.set_order(1);
   const std::string key = document_key(doc.XTIPOALB, doc.serie(), doc.numalb());
   d.seek(key);
@@ -458,9 +458,9 @@ bool VDESGNUMRE(ui::Session& s, DocumentWork& doc, LineEditor& ed) {
   if (!reference.empty() && (reference[0] == '*' || reference[0] == '?')) return true;
   if (base::rtrim(reference).empty()) return kb.last_key() != key::kDown;
   if (changed) ed.XPUNIT = base::Value(0.0);
-  ui::SelectedAreaGuard back(s);
+  table::AreaGuard back(s.tables());
   table::WorkArea& artic = area(s, data::kAreaArtic);
-  AreaPlace place(artic);
+  table::AreaGuard place(s.tables(), artic);
   artic.set_order(1);
   if (!artic.seek(base::padr(reference, 15))) {
     return ui::ZOLERRORB(s, "El artículo no existe."_cp);
@@ -601,7 +601,7 @@ void GET_DESG(ui::Session& s, DocumentWork& doc, LineEditor& ed, int row) {
 
 int ACT_DESG(ui::Session& s, DocumentWork& doc, int first_row, int last_row) {
   ui::RoutineFrame frame(s, "ACT_DESG");
-  ui::SelectedAreaGuard back(s);
+  table::AreaGuard back(s.tables());
   LineEditor ed;
   ed.P_LIN1 = first_row;
   ed.P_LIN2 = last_row;
@@ -723,9 +723,9 @@ PrintedLine LEEDESG(ui::Session& s, PrintedTotals& totals) {
   p.XREF = d->get("NUMREF").text_or_empty();
   p.XDES = d->get("DESCRI").text_or_empty();
   {
-    ui::SelectedAreaGuard back(s);
+    table::AreaGuard back(s.tables());
     table::WorkArea& artic = area(s, data::kAreaArtic);
-    AreaPlace place(artic);
+    table::AreaGuard place(s.tables(), artic);
     artic.set_order(1);
     artic.seek(base::padr(p.XREF, 15));
     p.XUNI = artic.get("UNIDAD").text_or_empty();

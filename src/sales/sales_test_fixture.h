@@ -45,7 +45,7 @@ class SalesTest : public ::testing::Test {
   SalesTest() {
     s().kit.wipe_pause = [](int) {};
     data::ACTUALIZA(s());
-    EXPECT_TRUE(data::ABR_TODO(s()));
+    data::ABR_TODO(s());
     ui::Globals& g = s().g;
     g.S_MAXNIVEL = 7;
     g.S_GRPCLIE = "430";

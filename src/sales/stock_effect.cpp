@@ -38,7 +38,7 @@ void add(table::WorkArea& a, const char* field, double amount) {
 bool adjust_current(ui::Session& s, int factor) {
   table::WorkArea* d = s.tables().area(data::kAreaDesglose);
   if (d == nullptr || d->eof()) return true;
-  AreaPlace keep(*d);
+  table::AreaGuard keep(s.tables(), *d);
   const double quantity = d->get("CANTIDAD").number_or_zero();
   const double price = d->get("PUNIT").number_or_zero();
   const double discount = d->get("DESCUEN").number_or_zero();
@@ -55,7 +55,7 @@ bool AJU_DESG(ui::Session& s, int factor, std::string_view kind, std::string_vie
   if (kind == "7") return AJUARTREAL(s, reference);
   table::WorkArea* artic = s.tables().area(data::kAreaArtic);
   if (artic == nullptr) return true;
-  AreaPlace keep(*artic);
+  table::AreaGuard keep(s.tables(), *artic);
   if (find_article(s, reference) == nullptr) return true;
   const double q = quantity * factor;
   const double v = amount * factor;
@@ -96,7 +96,7 @@ ArticleFigures stored_article_figures(ui::Session& s, std::string_view reference
   ArticleFigures f;
   table::WorkArea* artic = s.tables().area(data::kAreaArtic);
   if (artic == nullptr) return f;
-  AreaPlace keep(*artic);
+  table::AreaGuard keep(s.tables(), *artic);
   if (find_article(s, reference) == nullptr) return f;
   f.ENTRADAS = artic->get("ENTRADAS").number_or_zero();
   f.SALIDAS = artic->get("SALIDAS").number_or_zero();
@@ -113,7 +113,7 @@ ArticleFigures stored_article_figures(ui::Session& s, std::string_view reference
 bool AJUARTREAL(ui::Session& s, std::string_view reference) {
   table::WorkArea* artic = s.tables().area(data::kAreaArtic);
   if (artic == nullptr) return true;
-  AreaPlace keep(*artic);
+  table::AreaGuard keep(s.tables(), *artic);
   if (find_article(s, reference) == nullptr) return true;
   masters::put_figures(*artic, article_figures_from_lines(s, reference));
   return true;

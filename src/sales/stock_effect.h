@@ -29,8 +29,6 @@ class Session;
 
 namespace sales {
 
-using masters::AreaPlace;
-
 // The nine figures AJUARTREAL rebuilds (computed by the articles' recomputation).
 using masters::ArticleFigures;
 

@@ -6,6 +6,7 @@
 
 #include "platform/base/cp850.h"
 #include "platform/console/headless.h"
+#include "shell/shell_state.h"
 #include "ui/dialogs.h"
 #include "ui/kit.h"
 #include "ui/session.h"
@@ -31,7 +32,7 @@ void show_report(ui::Session& s, const base::Error& e, std::span<const ui::CallF
   const std::string report = error_report(e, chain);
   ui::BORRAPAN(s);
   s.screen().tty_write(report);
-  if (s.shell.error_copy) *s.shell.error_copy << for_log(report) << std::flush;
+  if (std::ostream* copy = shell_state(s).error_copy) *copy << for_log(report) << std::flush;
   s.keyboard().inkey(console::Wait::forever());
 }
 
@@ -94,7 +95,7 @@ void printer_retry(ui::Session& s, const std::function<void()>& op) {
 }
 
 void install_error_handler(ui::Session& s) {
-  s.shell.printer_retry = [&s](const std::function<void()>& op) { printer_retry(s, op); };
+  s.hooks.printer_retry.set([&s](const std::function<void()>& op) { printer_retry(s, op); });
 }
 
 bool protected_block(ui::Session& s, const std::function<void()>& body) {

@@ -7,6 +7,7 @@
 #include "platform/base/text.h"
 #include "shell/error_handler.h"
 #include "shell/logo.h"
+#include "shell/shell_state.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/form_reader.h"
@@ -92,7 +93,7 @@ int SHOWMENU(ui::Session& s, const MainMenu& menu, int entry) {
   options.message_row = kMessageRow;
   options.centre_message = true;
   const int count = static_cast<int>(menu.entries.size());
-  if (s.g.S_ABIERTOS) {
+  if (s.S_ABIERTOS) {
     std::vector<ui::MenuPrompt> prompts;
     for (const MenuEntry& e : menu.entries) {
       prompts.push_back({kBarRow, e.column, e.title, e.description});
@@ -167,8 +168,8 @@ bool EJECSUBMEN(ui::Session& s, MenuRun& run, std::string_view option) {
   const auto hash = option.find('#');
   const std::string name =
       base::upper(base::alltrim(hash == std::string_view::npos ? std::string_view() : option.substr(hash + 1)));
-  const auto own = s.shell.routines.find(name);
-  if (own != s.shell.routines.end()) {
+  const auto own = s.hooks.routines.find(name);
+  if (own != s.hooks.routines.end()) {
     own->second(s);
   } else {
     const auto& table = menu_routines();
@@ -186,11 +187,11 @@ bool MENUPRIN(ui::Session& s) {
   ui::RoutineFrame frame(s, "MENUPRIN");
   MenuRun run{menu_definitions(), {}};
   MAKEMENUPR(run.menu);
-  s.shell.FIN_MENU = false;
-  s.shell.FIN_FLAG = false;
+  shell_state(s).FIN_MENU = false;
+  shell_state(s).FIN_FLAG = false;
   int last = 0;
   menu_background(s, run);
-  while (!s.shell.FIN_MENU) {
+  while (!shell_state(s).FIN_MENU) {
     s.g.I_COLS = 80;
     s.screen().restore(run.ZOLMENUPAN);
     ui::CLEAR_GETS(s);
@@ -207,13 +208,13 @@ bool MENUPRIN(ui::Session& s) {
       if (k == key::kRight || k == key::kLeft) s.keyboard().stuff({k, key::kEnter});
     });
   }
-  return s.shell.FIN_FLAG;
+  return shell_state(s).FIN_FLAG;
 }
 
 void FIN_PROG(ui::Session& s) {
   if (ui::CONFIRMA(s, "Finalizar ejecución del programa ? (S/N)"_cp, "SN") == "S") {
-    s.shell.FIN_FLAG = false;
-    s.shell.FIN_MENU = true;
+    shell_state(s).FIN_FLAG = false;
+    shell_state(s).FIN_MENU = true;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/text.h"
 #include "platform/table/workarea.h"
+#include "shell/shell_state.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/edit_buffer.h"
@@ -79,7 +80,7 @@ void LEE_PARAMS(ui::Session& s) {
   a.go_to(1);
   if (!a.eof() && a.deleted()) {
     bool colour = false;
-    if (s.shell.colour_adapter) {
+    if (shell_state(s).colour_adapter) {
       colour = ui::YES_NO2(s, {"¿Tiene Monitor Color?"_cp}, 10, "Sí"_cp, "No");
     }
     a.recall();
@@ -89,7 +90,7 @@ void LEE_PARAMS(ui::Session& s) {
   s.g.S_COLOR = a.get("COLOR").logical();
   CARGAPARAM(s);
   s.g.I_DISPO = 1;
-  if (!s.shell.colour_adapter) s.g.S_COLOR = false;
+  if (!shell_state(s).colour_adapter) s.g.S_COLOR = false;
   ws.close(data::kAreaParamsa);
 }
 

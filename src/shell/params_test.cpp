@@ -42,7 +42,7 @@ TEST(LeeParams, FirstRunAsksForColourOnceAndUndeletesTheRecord) {
 
 TEST(LeeParams, AMonochromeDisplayIsNotAskedAndStaysMonochrome) {
   ShellHarness h;
-  h.s.shell.colour_adapter = false;
+  shell_state(h.s).colour_adapter = false;
   LEE_PARAMS(h.s);
   EXPECT_FALSE(h.s.g.S_COLOR);
   table::WorkArea& a = paramsa(h.s);

@@ -146,10 +146,9 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
       data::ACTUALIZA(s);
       LEE_PARAMS(s);
       s.tables().close_all();
-      if (data::ABR_TODO(s)) {
-        MENUPRIN(s);
-        s.tables().close_all();
-      }
+      data::ABR_TODO(s);
+      MENUPRIN(s);
+      s.tables().close_all();
       FINPROGRAM(s);
     });
   } catch (const ui::FinError& e) {

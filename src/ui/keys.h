@@ -35,6 +35,10 @@ struct KeyState {
 // n: waits at most n seconds (0 when none came).
 int ZOLINKEY(Session& s, std::optional<double> seconds = std::nullopt);
 
+// The code F1 types after Enter in a data-entry screen: the user asks for the look-up list
+// of the field (the field's validation takes it and shows the list).
+inline constexpr int kLookupRequest = 1;
+
 // Function keys of a data-entry screen: 1 makes F1 type Enter followed by code 1; any other
 // k (2-10) makes Fk type Ctrl-W followed by code k.  An empty list removes the definitions
 // of F1 to F10.
