@@ -5,6 +5,7 @@
 
 #include "data/catalogue.h"
 #include "data/open_tables.h"
+#include "data/records.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
@@ -142,44 +143,40 @@ void BOR_PRINTE(ui::Session& s) {
 bool CARGAIMPS(ui::Session& s) {
   ui::RoutineFrame frame(s, "CARGAIMPS");
   auto& ws = s.tables();
-  const int remembered = ws.selected();
+  table::AreaGuard selected(ws);
   BOR_PRINTE(s);
   try {
     data::ABR_IMPR(s);
   } catch (const base::Error&) {
-    ws.select_number(remembered);
     return false;
   }
   std::vector<Device> devices;
   devices.push_back(Device{" 1. Pantalla", 0, 0, {}, 0, {}});
   auto& area = ws.current();
   area.set_order(1);
-  area.go_top();
-  while (!area.eof()) {
+  for (area.go_top(); !area.eof(); area.skip(1)) {
+    const data::ImpresRecord r = data::read<data::ImpresRecord>(area);
     Device d;
-    d.label = base::str(static_cast<double>(devices.size() + 1), 2) + ". " +
-              area.get("NOMBRE").text_or_empty();
-    d.LINEAS = static_cast<int>(area.get("LINEAS").number_or_zero());
-    d.COLUMNAS = static_cast<int>(area.get("COLUMNAS").number_or_zero());
-    d.CONECTOR = area.get("CONECTOR").text_or_empty();
-    d.TIPO = static_cast<int>(area.get("TIPO").number_or_zero());
-    d.COLA = area.get("COLA").text_or_empty();
+    d.label = base::str(static_cast<double>(devices.size() + 1), 2) + ". " + r.NOMBRE;
+    d.LINEAS = static_cast<int>(r.LINEAS);
+    d.COLUMNAS = static_cast<int>(r.COLUMNAS);
+    d.CONECTOR = r.CONECTOR;
+    d.TIPO = static_cast<int>(r.TIPO);
+    d.COLA = r.COLA;
     devices.push_back(std::move(d));
-    area.skip(1);
   }
   ws.close(data::kAreaImpres);
-  ws.select_number(remembered);
   print_state(s).devices = std::move(devices);
   return true;
 }
 
-bool SET_PRINTE(ui::Session& s, int n) {
+void SET_PRINTE(ui::Session& s, int n) {
   ui::RoutineFrame frame(s, "SET_PRINTE");
   PrintState& st = print_state(s);
   if (n < 2 || n > static_cast<int>(st.devices.size())) {
     BOR_PRINTE(s);
     open_destination(s, "lpt1");
-    return true;
+    return;
   }
   const Device& d = st.devices[static_cast<size_t>(n - 1)];
   s.g.I_NLINEAS = d.LINEAS;
@@ -190,7 +187,6 @@ bool SET_PRINTE(ui::Session& s, int n) {
   // one (that of the first port).
   open_destination(s, name.empty() ? "lpt1" : name);
   apply(s, control_strings(d.TIPO));
-  return true;
 }
 
 bool ACTIVAIMP(ui::Session& s) {
@@ -221,7 +217,7 @@ bool ACTIVAIMP(ui::Session& s) {
   return true;
 }
 
-bool APAGAIMP(ui::Session& s) {
+void APAGAIMP(ui::Session& s) {
   ui::RoutineFrame frame(s, "APAGAIMP");
   const bool was_open = job_open(s);
   ZOLPRCONT(s, 0, 0, s.g.I_FINAL);
@@ -232,7 +228,6 @@ bool APAGAIMP(ui::Session& s) {
     std::error_code ec;
     std::filesystem::remove(s.data_dir() / s.g.I_SALIDA, ec);
   }
-  return true;
 }
 
 void install_printing(ui::Session& s) {

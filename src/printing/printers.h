@@ -37,15 +37,16 @@ std::string_view connector_destination(std::string_view code);
 // Neutral state: control strings empty, I_NLINEAS 55, connector "0".
 void BOR_PRINTE(ui::Session& s);
 // Rebuilds the device list from the printer table (neutral state first).  False, with the
-// list as it was, when the table cannot be opened.  The selected work area is kept.
+// list as it was, when the table cannot be opened (a damaged one too).  The selected work
+// area is kept.
 bool CARGAIMPS(ui::Session& s);
 // Applies device-list entry n (n >= 2): page length, destination, control strings.  An n
 // outside the list applies nothing but the neutral state and the default destination.
-bool SET_PRINTE(ui::Session& s, int n);
+void SET_PRINTE(ui::Session& s, int n);
 // Chooses a device and starts a job; false when the user cancelled (nothing opened).
 bool ACTIVAIMP(ui::Session& s);
-// Ends the job.  Returns true.
-bool APAGAIMP(ui::Session& s);
+// Ends the job.
+void APAGAIMP(ui::Session& s);
 
 // Sets the session's loader of the printer list (run by the data layer at start-up).
 void install_printing(ui::Session& s);

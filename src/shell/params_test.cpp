@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/open_tables.h"
 #include "platform/base/text.h"
 #include "platform/table/workarea.h"
 #include "shell/test_support.h"
@@ -14,7 +15,7 @@ using testing::ShellHarness;
 
 table::WorkArea& paramsa(ui::Session& s) {
   s.tables().set_deleted_hidden(false);
-  table::WorkArea& a = s.tables().use(91, "paramsa");
+  table::WorkArea& a = data::open_params(s);
   s.tables().set_deleted_hidden(true);
   a.go_to(1);
   return a;
@@ -72,7 +73,7 @@ TEST(Cargaparam, ZeroCodeLengthBecomesSevenInTheRecordAndCompanyLinesAreJoined) 
     a.put("LOCEMP", base::Value(c.town));
     a.put("PROEMP", base::Value(c.province));
     a.put("NOMEMP", base::Value("ACME"));
-    EXPECT_TRUE(CARGAPARAM(h.s));
+    CARGAPARAM(h.s);
     EXPECT_EQ(h.s.g.S_MAXNIVEL, 7);
     EXPECT_EQ(a.get("MAXNIVEL").number(), 7);
     EXPECT_EQ(h.s.g.XECYL, c.cyl);
