@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "masters/masters_test_support.h"
 #include "platform/console/keyboard.h"
+#include "platform/base/errors.h"
+#include "platform/base/test_support.h"
+#include "platform/os/os.h"
+#include "platform/table/dbf.h"
 
 namespace masters {
 namespace {
@@ -200,6 +206,147 @@ TEST_F(CustomerScreenTest, PagingStopsAtBothEnds) {
   EXPECT_EQ(seen(2, 4, 10, 7), "4300001");
   EXPECT_EQ(seen(3, 4, 10, 7), "4300002");
   EXPECT_EQ(seen(4, 4, 10, 7), "4300002");  // PgDn on the last stays
+}
+
+// The name rule runs only when the name field is left; ended from the code field, the form
+// had not checked it.  The save checks it again and brings the form back with the code typed.
+TEST_F(CustomerScreenTest, TheNameIsCheckedAgainOnSaving) {
+  keys({key::kF3});
+  type("43009");
+  keys({key::kF10});    // from the code field
+  keys({key::kSpace});  // the box
+  type("\x19");         // Ctrl-Y: the code field still holds 43009
+  keys({key::kEsc, key::kF10});
+  ACT_CLIE(s_);
+  EXPECT_TRUE(ever_seen_anywhere("El nombre de la entidad no puede estar en blanco."));
+  EXPECT_TRUE(ever_seen(4, "43009"));
+  EXPECT_EQ(count(), 3u);
+
+  // With a name the same addition is saved.
+  keys({key::kF3});
+  type("43009");
+  keys({key::kF10, key::kSpace});
+  keys({key::kEnter});  // the code as typed
+  type("NUEVA");
+  keys({key::kF10});
+  type("S");
+  keys({key::kF10});
+  ACT_CLIE(s_);
+  ASSERT_EQ(count(), 4u);
+  EXPECT_EQ(text(kArea, 4, "CUENTA"), "43009");
+  EXPECT_EQ(text(kArea, 4, "NOMBRE"), "NUEVA");
+}
+
+// An entity a document names: the deletion asks on two lines, and deletes only on "S".
+TEST_F(CustomerScreenTest, DeletingAnEntityWithDocumentsSaysSo) {
+  s_.tables().close_all();
+  seed("albaran", {{{"TIPOALB", Value("2")}, {"SERIE", Value("A")}, {"NUMALB", Value(1)},
+                    {"ENTIDAD", Value("4300001")}}});
+  os::delete_matching(dir_, "albaran.nt?");  // built again for the note
+  open_all();
+  area(kArea).go_top();
+  keys({key::kPgDn, key::kF4});  // 4300001
+  type("N");
+  keys({key::kF4});
+  type("S");
+  keys({key::kF4});  // then 4300002, which no document names
+  type("N");
+  keys({key::kF10});
+  ACT_CLIE(s_);
+  // The two questions about 4300001 say it, the one about 4300002 does not.
+  EXPECT_EQ(times_seen(-1, "Confirme borrado de la entidad (S/N)"), 3);
+  EXPECT_EQ(times_seen(-1, "La entidad tiene documentos."), 2);
+  std::string box;
+  for (int r = 0; r < console::kRows; ++r) box += seen(2, r, 0, 80) + "\n";
+  EXPECT_LT(box.find("La entidad tiene documentos."), box.find("Confirme borrado de la entidad"));
+  EXPECT_TRUE(deleted(kArea, 1));
+  EXPECT_FALSE(deleted(kArea, 2));
+}
+
+// F2 and F8 run the listings and the labels by name; until those exist, the run-time error
+// "Rutina no definida" says so, as the menu does for an option that is not built.
+TEST_F(CustomerScreenTest, ListingsAndLabelsRunTheirRoutinesByName) {
+  keys({key::kF2});
+  try {
+    ACT_CLIE(s_);
+    FAIL() << "F2 did nothing";
+  } catch (const base::RuntimeError& e) {
+    EXPECT_EQ(e.description(), "Rutina no definida");
+    EXPECT_EQ(e.operation(), "LIS_CLIE");
+  }
+  std::vector<std::string> ran;
+  for (const char* name : {"LIS_CLIE", "ETI_CLIE"}) {
+    s_.hooks.routines[name] = [&ran, name](ui::Session& s) {
+      ran.push_back(name);
+      s.tables().select(data::kAreaArtic);  // the screen puts its own area back
+    };
+  }
+  keys({key::kPgDn, key::kF8, key::kF2, key::kF10});
+  ACT_CLIE(s_);
+  EXPECT_EQ(ran, (std::vector<std::string>{"ETI_CLIE", "LIS_CLIE"}));
+  EXPECT_EQ(seen(-1, 2, 23, 33), "FICHERO DE CLIENTES Y PROVEEDORES");  // redrawn
+  EXPECT_EQ(seen(-1, 4, 10, 7), "4300001");  // on the record shown before
+}
+
+// Whether the table engine reports a file that cannot grow as a write error (what the saves
+// catch to bring their form back).
+bool engine_reports_write_errors(const std::filesystem::path& dir) {
+  auto t = table::DbfFile::create(dir, "sonda.dbf", {{"A", 'C', 10, 0, 0}});
+  t->commit();
+  base::testing::FileSizeLimit full(std::filesystem::file_size(dir / "sonda.dbf"));
+  try {
+    t->append_blank();
+    t->commit();
+  } catch (const base::WriteError&) {
+    return true;
+  } catch (const base::Error&) {
+  }
+  return false;
+}
+
+// A disk that is full when the new customer is written: the box says so, nothing of the save
+// stays, the form comes back with what was typed; once there is room the same save works.
+TEST_F(CustomerScreenTest, AFailedWriteBringsTheFormBackWithWhatWasTyped) {
+  if (!engine_reports_write_errors(dir_)) {
+    GTEST_SKIP() << "the table engine reports a failed write as an open error";
+  }
+  keys({key::kF3});
+  type("4300007");
+  type("NUEVO CLIENTE");
+  keys({key::kF10});
+  type("S");
+  keys({key::kSpace});                 // the error box
+  keys({key::kEsc, key::kF10});        // the form again: given up this time
+  {
+    base::testing::FileSizeLimit full(std::filesystem::file_size(dir_ / "clientes.dbf"));
+    ACT_CLIE(s_);
+  }
+  EXPECT_TRUE(ever_seen_anywhere("No se ha podido grabar el fichero"));
+  EXPECT_EQ(count(), 3u);
+  EXPECT_EQ(area(kArea).check_indexes(), "");
+  // The wait after the box's is the form again, with what was typed.
+  const int shots = static_cast<int>(term_.shots().size());
+  int box = -1;
+  for (int n = 0; n < shots && box < 0; ++n) {
+    for (int r = 0; r < console::kRows; ++r) {
+      if (seen(n, r, 0, 80).find("No se ha podido grabar") != std::string::npos) box = n;
+    }
+  }
+  ASSERT_GE(box, 0);
+  ASSERT_LT(box + 1, shots);
+  EXPECT_EQ(seen(box + 1, 4, 10, 7), "4300007");
+  EXPECT_EQ(seen(box + 1, 4, 29, 13), "NUEVO CLIENTE");
+  EXPECT_EQ(seen(box + 1, 24, 0, 17), "<ESC> Anula ficha");
+
+  keys({key::kF3});
+  type("4300007");
+  type("NUEVO CLIENTE");
+  keys({key::kF10});
+  type("S");
+  keys({key::kF10});
+  ACT_CLIE(s_);
+  ASSERT_EQ(count(), 4u);
+  EXPECT_EQ(text(kArea, 4, "NOMBRE"), "NUEVO CLIENTE");
 }
 
 TEST_F(CustomerScreenTest, EntityNameForOtherScreens) {

@@ -168,17 +168,7 @@ bool EJECSUBMEN(ui::Session& s, MenuRun& run, std::string_view option) {
   const auto hash = option.find('#');
   const std::string name =
       base::upper(base::alltrim(hash == std::string_view::npos ? std::string_view() : option.substr(hash + 1)));
-  const auto own = s.hooks.routines.find(name);
-  if (own != s.hooks.routines.end()) {
-    own->second(s);
-  } else {
-    const auto& table = menu_routines();
-    const auto found = table.find(name);
-    if (found == table.end()) {
-      throw base::RuntimeError("BASE", 1, "Rutina no definida", name);
-    }
-    found->second(s);
-  }
+  s.run_routine(name);
   if (base::upper(option).find("ACT_PARA") != std::string::npos) menu_background(s, run);
   return true;
 }

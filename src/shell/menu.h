@@ -6,9 +6,10 @@
 // a protected block, so a run-time error lands back on the bar with the tables open.  The
 // menu ends only through "Salir".
 //
-// The routines are found by name, without regard to case: first among those registered in
-// the Session (Session::shell.routines), then in the program's own table (menu_routines.cpp,
-// where each screen adds its entry).  A name found in neither is a run-time error.
+// The routines are found by name, without regard to case, among the Session's routines
+// (Session::hooks.routines), which install_program fills from the program's own table
+// (menu_routines.cpp, where each screen adds its entry).  A name that is not there is the
+// run-time error "Rutina no definida".
 
 #include <functional>
 #include <map>

@@ -135,7 +135,6 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
   // The user-break key needs no switching off: the terminal is in raw mode, so Ctrl-C and
   // Ctrl-Break come in as plain keys.
   ZOLINI(s);
-  install_error_handler(s);
   try {
     if (!P_UNIDAD) {
       FINERROR(s, {"Para entrar en el programa debe ejecutar el comando:", "      TAKU"});

@@ -18,6 +18,7 @@
 #include "platform/base/cp850.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
+#include "shell/program.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "ui/dialogs.h"
@@ -35,6 +36,7 @@ struct ShellHarness {
   std::ostringstream report;
   ShellHarness() {
     s.kit.wipe_pause = [](int) {};
+    install_program(s);
     s.set_drive_root(dir.path());
     shell_state(s).error_copy = &report;
   }
