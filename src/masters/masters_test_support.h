@@ -29,6 +29,7 @@
 #include "platform/table/dbf.h"
 #include "platform/table/workarea.h"
 #include "ui/session.h"
+#include "ui/test_support.h"
 
 namespace masters::testing {
 
@@ -68,7 +69,10 @@ class MastersTest : public ::testing::Test {
     data::write_data_directory(dir_, false);
     data::ACTUALIZA(s_);
   }
-  ~MastersTest() override { s_.tables().close_all(); }
+  ~MastersTest() override {
+    s_.tables().close_all();
+    ui::testing::expect_cp850_screens(term_);
+  }
 
   // Appends rows to the table of base name `base` (closed), then opens every working table.
   void seed(std::string_view base, const std::vector<Row>& rows) {

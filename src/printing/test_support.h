@@ -24,6 +24,7 @@
 #include "printing/printers.h"
 #include "printing/report_engine.h"
 #include "ui/session.h"
+#include "ui/test_support.h"
 
 namespace printing::testing {
 
@@ -64,6 +65,7 @@ class PrintTest : public ::testing::Test {
     // No print command in the tests unless one asks for it.
     print_state(s()).default_lpt1 = {"/nonexistent/lp"};
   }
+  ~PrintTest() override { ui::testing::expect_cp850_screens(h_.term); }
   ui::Session& s() { return h_.s; }
   RecordingBackend& term() { return h_.term; }
   // Some screen shown at a key wait held the text (UTF-8) on that row.

@@ -22,6 +22,7 @@
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "ui/dialogs.h"
+#include "ui/test_support.h"
 
 namespace shell::testing {
 
@@ -34,8 +35,10 @@ struct ShellHarness {
   console::Console con{term};
   ui::Session s{con, dir.path()};
   std::ostringstream report;
+  ~ShellHarness() { ui::testing::expect_cp850_screens(term); }
   ShellHarness() {
     s.kit.wipe_pause = [](int) {};
+    term.keep_shots();
     install_program(s);
     s.set_drive_root(dir.path());
     shell_state(s).error_copy = &report;
