@@ -16,6 +16,7 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "data/test_support.h"
 #include "data/upgrade.h"
 #include "platform/base/cp850.h"
@@ -37,8 +38,8 @@ class OpenTables : public ::testing::Test {
     auto t = table::DbfFile::open(h.dir.path(), "clientes.dbf");
     for (const char* cuenta : {"4300002", "4300001", "4000001"}) {
       const uint32_t r = t->append_blank();
-      t->put(r, t->field_index("CUENTA"), base::Value(cuenta));
-      t->put(r, t->field_index("NOMBRE"), base::Value(std::string("CLIENTE ") + cuenta));
+      t->put(r, data::field_of(&ClientesRecord::CUENTA), base::Value(cuenta));
+      t->put(r, data::field_of(&ClientesRecord::NOMBRE), base::Value(std::string("CLIENTE ") + cuenta));
     }
     t->close();
   }
@@ -81,7 +82,7 @@ TEST_F(OpenTables, AllIndexFilesDeletedAreRebuiltInDigitOrder) {
   }
   table::WorkArea& clientes = *h.s.tables().area(kAreaClientes);
   clientes.go_top();
-  EXPECT_EQ(clientes.get("CUENTA").text(), "4000001 ");
+  EXPECT_EQ(get(clientes, &ClientesRecord::CUENTA), "4000001 ");
 }
 
 // One index file missing at a time: the open routine announces it on the message line (the
@@ -132,9 +133,10 @@ TEST_F(OpenTables, UnacceptableIndexFileIsRebuilt) {
     h.s.tables().close_all();
     os::delete_matching(h.dir.path(), "clientes.nt?");
     table::WorkArea& a = h.s.tables().use(kAreaClientes, "clientes.dbf");
-    a.create_index("CLIENTES.NT1", "CUENTA");
+    const std::string code_key(find_index("CLIENTES.NT1")->key);
+    a.create_index("CLIENTES.NT1", code_key);
     a.close_indexes();
-    a.create_index("CLIENTES.NT2", "CUENTA");  // the other key
+    a.create_index("CLIENTES.NT2", code_key);  // the other key
     h.s.tables().close_all();
     if (c.spoil) c.spoil(h.dir / "CLIENTES.NT2");
 
@@ -144,7 +146,7 @@ TEST_F(OpenTables, UnacceptableIndexFileIsRebuilt) {
     expect_orders(area, *find_table("clientes"));
     area.set_order(2);
     EXPECT_TRUE(area.seek("CLIENTE 4300001"));
-    EXPECT_EQ(area.get("CUENTA").text(), "4300001 ");
+    EXPECT_EQ(get(area, &ClientesRecord::CUENTA), "4300001 ");
   }
 }
 

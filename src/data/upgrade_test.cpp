@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "data/open_tables.h"
 #include "data/test_support.h"
 #include "platform/base/cp850.h"
@@ -40,11 +41,11 @@ class Upgrade : public ::testing::Test {
     ACTUALIZA(h.s);
     auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
     const uint32_t a = t->append_blank();
-    t->put(a, t->field_index("CUENTA"), base::Value("4300001"));
-    t->put(a, t->field_index("NOMBRE"), base::Value("FERRETERÍA LÓPEZ"_cp));
-    t->put(a, t->field_index("DTOPIE"), base::Value(2.5));
+    t->put(a, data::field_of(&ClientesRecord::CUENTA), base::Value("4300001"));
+    t->put(a, data::field_of(&ClientesRecord::NOMBRE), base::Value("FERRETERÍA LÓPEZ"_cp));
+    t->put(a, data::field_of(&ClientesRecord::DTOPIE), base::Value(2.5));
     const uint32_t b = t->append_blank();
-    t->put(b, t->field_index("CUENTA"), base::Value("4300002"));
+    t->put(b, data::field_of(&ClientesRecord::CUENTA), base::Value("4300002"));
     t->set_deleted(b, true);
     t->close();
     ABR_TODO(h.s);  // builds the index files
@@ -107,9 +108,9 @@ TEST_F(Upgrade, AddedFieldKeepsTheDataAndRebuildsTheIndexes) {
   auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
   EXPECT_EQ(t->field_count(), static_cast<int>(fields.size()));
   ASSERT_EQ(t->record_count(), 1u);  // the deleted record is not carried over
-  EXPECT_EQ(t->get(1, t->field_index("CUENTA")).text(), "4300001 ");
-  EXPECT_EQ(t->get(1, t->field_index("NOMBRE")).text().substr(0, 16), "FERRETERÍA LÓPEZ"_cp);
-  EXPECT_DOUBLE_EQ(t->get(1, t->field_index("DTOPIE")).number(), 2.5);
+  EXPECT_EQ(t->get(1, data::field_of(&ClientesRecord::CUENTA)).text(), "4300001 ");
+  EXPECT_EQ(t->get(1, data::field_of(&ClientesRecord::NOMBRE)).text().substr(0, 16), "FERRETERÍA LÓPEZ"_cp);
+  EXPECT_DOUBLE_EQ(t->get(1, data::field_of(&ClientesRecord::DTOPIE)).number(), 2.5);
   EXPECT_EQ(t->get(1, t->field_index("EMAIL")).text(), std::string(30, ' '));
   t->close();
 
@@ -131,15 +132,15 @@ TEST_F(Upgrade, AddedFieldKeepsTheDataAndRebuildsTheIndexes) {
 TEST_F(Upgrade, RenamedFieldLosesItsData) {
   std::vector<FieldDef> fields = entity_fields();
   for (FieldDef& f : fields) {
-    if (f.name == "NOMBRE") f.name = "NOMCLI";
+    if (f.name == field_name(&ClientesRecord::NOMBRE)) f.name = "NOMCLI";
   }
   new_template(fields);
   ACTUADBF(h.s, "clientes");
   auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
   ASSERT_EQ(t->record_count(), 1u);
-  EXPECT_EQ(t->field_index("NOMBRE"), -1);
+  EXPECT_EQ(t->field_index(field_name(&ClientesRecord::NOMBRE)), -1);
   EXPECT_EQ(t->get(1, t->field_index("NOMCLI")).text(), std::string(35, ' '));
-  EXPECT_EQ(t->get(1, t->field_index("CUENTA")).text(), "4300001 ");
+  EXPECT_EQ(t->get(1, data::field_of(&ClientesRecord::CUENTA)).text(), "4300001 ");
 }
 
 TEST_F(Upgrade, LeftoverOldCopyIsReplaced) {
@@ -171,7 +172,7 @@ TEST_F(Upgrade, CrashBeforeTheMoveLeavesTheTableAsItWas) {
   auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
   EXPECT_EQ(t->field_count(), static_cast<int>(fields.size()));
   ASSERT_EQ(t->record_count(), 1u);
-  EXPECT_EQ(t->get(1, t->field_index("CUENTA")).text(), "4300001 ");
+  EXPECT_EQ(t->get(1, data::field_of(&ClientesRecord::CUENTA)).text(), "4300001 ");
   EXPECT_FALSE(h.dir.has("clientes.upg"));
 }
 
@@ -179,8 +180,8 @@ TEST_F(Upgrade, MemosSurviveForTheNewTableAndTheOldCopy) {
   {
     auto f = DbfFile::open(h.dir.path(), "formul.dbf");
     const uint32_t r = f->append_blank();
-    f->put(r, f->field_index("NOMBRE"), base::Value("ALBARAN"));
-    f->put(r, f->field_index("FORMUL"), base::Value("{NOM}\r\n@{REF} {DES}"));
+    f->put(r, data::field_of(&FormulRecord::NOMBRE), base::Value("ALBARAN"));
+    f->put(r, data::field_of(&FormulRecord::FORMUL), base::Value("{NOM}\r\n@{REF} {DES}"));
     f->close();
   }
   std::vector<FieldDef> fields = find_table("formul")->fields;
@@ -190,10 +191,10 @@ TEST_F(Upgrade, MemosSurviveForTheNewTableAndTheOldCopy) {
 
   auto t = DbfFile::open(h.dir.path(), "formul.dbf");
   ASSERT_EQ(t->record_count(), 1u);
-  EXPECT_EQ(t->get(1, t->field_index("FORMUL")).text(), "{NOM}\r\n@{REF} {DES}");
+  EXPECT_EQ(t->get(1, data::field_of(&FormulRecord::FORMUL)).text(), "{NOM}\r\n@{REF} {DES}");
   t->close();
   auto old = DbfFile::open(h.dir.path(), "formul.old");
-  EXPECT_EQ(old->get(1, old->field_index("FORMUL")).text(), "{NOM}\r\n@{REF} {DES}");
+  EXPECT_EQ(old->get(1, data::field_of(&FormulRecord::FORMUL)).text(), "{NOM}\r\n@{REF} {DES}");
 }
 
 TEST_F(Upgrade, OldCopyThatCannotBeRemovedEndsTheProgram) {

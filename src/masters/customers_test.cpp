@@ -20,15 +20,17 @@ namespace {
 
 namespace key = console::key;
 using base::Value;
+using C = data::ClientesRecord;
+using H = data::AlbaranRecord;
 
 constexpr int kArea = data::kAreaClientes;
 
 class CustomerScreenTest : public testing::MastersTest {
  protected:
   void SetUp() override {
-    seed("clientes", {{{"CUENTA", Value("4300001")}, {"NOMBRE", Value("ALFARERÍA NÚÑEZ")}},
-                      {{"CUENTA", Value("4300002")}, {"NOMBRE", Value("BODEGAS ARANDA")}},
-                      {{"CUENTA", Value("4000001")}, {"NOMBRE", Value("PAPELERA DEL NORTE")}}});
+    seed("clientes", {{{&C::CUENTA, Value("4300001")}, {&C::NOMBRE, Value("ALFARERÍA NÚÑEZ")}},
+                      {{&C::CUENTA, Value("4300002")}, {&C::NOMBRE, Value("BODEGAS ARANDA")}},
+                      {{&C::CUENTA, Value("4000001")}, {&C::NOMBRE, Value("PAPELERA DEL NORTE")}}});
     open_all();
     area(kArea).go_top();  // 4000001, then 4300001, 4300002 in code order
   }
@@ -95,27 +97,27 @@ TEST_F(CustomerScreenTest, AddingWithEveryFieldStoresThemAll) {
   keys({key::kF10});
   ACT_CLIE(s_);
   ASSERT_EQ(count(), 4u);
-  EXPECT_EQ(text(kArea, 4, "CUENTA"), "4300003");
-  EXPECT_EQ(text(kArea, 4, "NOMBRE"), "COMERCIAL SUR");
-  EXPECT_EQ(text(kArea, 4, "RASOCIAL"), "Comercial del Sur, S.A.");
-  EXPECT_EQ(text(kArea, 4, "DIREC"), "Avda. de la Constitución, 3");
-  EXPECT_EQ(text(kArea, 4, "MUNICIPIO"), "Sevilla");
-  EXPECT_EQ(text(kArea, 4, "CODPOST"), "41001");
-  EXPECT_EQ(text(kArea, 4, "PROVIN"), "Sevilla");
-  EXPECT_EQ(text(kArea, 4, "TELEF"), "954 11 22 33");
-  EXPECT_EQ(text(kArea, 4, "FAX"), "954 11 22 34");
-  EXPECT_EQ(text(kArea, 4, "TELEX"), "TX1");
-  EXPECT_EQ(text(kArea, 4, "CIF"), "A41000001");
-  EXPECT_EQ(text(kArea, 4, "FORMPAGO"), "GIRO 30/60");
-  EXPECT_EQ(number(kArea, 4, "DPAGO_1"), 15);
-  EXPECT_EQ(number(kArea, 4, "DPAGO_2"), 30);
-  EXPECT_EQ(number(kArea, 4, "PCONTADO"), 10.5);
-  EXPECT_EQ(number(kArea, 4, "P30DIAS"), 40);
-  EXPECT_EQ(number(kArea, 4, "P60DIAS"), 30);
-  EXPECT_EQ(number(kArea, 4, "P90DIAS"), 19.5);
-  EXPECT_EQ(number(kArea, 4, "DTOLINEA"), 2);
-  EXPECT_EQ(number(kArea, 4, "DTOPIE"), 3.5);
-  EXPECT_EQ(number(kArea, 4, "DTOFAC"), 0);
+  EXPECT_EQ(text(kArea, 4, &C::CUENTA), "4300003");
+  EXPECT_EQ(text(kArea, 4, &C::NOMBRE), "COMERCIAL SUR");
+  EXPECT_EQ(text(kArea, 4, &C::RASOCIAL), "Comercial del Sur, S.A.");
+  EXPECT_EQ(text(kArea, 4, &C::DIREC), "Avda. de la Constitución, 3");
+  EXPECT_EQ(text(kArea, 4, &C::MUNICIPIO), "Sevilla");
+  EXPECT_EQ(text(kArea, 4, &C::CODPOST), "41001");
+  EXPECT_EQ(text(kArea, 4, &C::PROVIN), "Sevilla");
+  EXPECT_EQ(text(kArea, 4, &C::TELEF), "954 11 22 33");
+  EXPECT_EQ(text(kArea, 4, &C::FAX), "954 11 22 34");
+  EXPECT_EQ(text(kArea, 4, &C::TELEX), "TX1");
+  EXPECT_EQ(text(kArea, 4, &C::CIF), "A41000001");
+  EXPECT_EQ(text(kArea, 4, &C::FORMPAGO), "GIRO 30/60");
+  EXPECT_EQ(number(kArea, 4, &C::DPAGO_1), 15);
+  EXPECT_EQ(number(kArea, 4, &C::DPAGO_2), 30);
+  EXPECT_EQ(number(kArea, 4, &C::PCONTADO), 10.5);
+  EXPECT_EQ(number(kArea, 4, &C::P30DIAS), 40);
+  EXPECT_EQ(number(kArea, 4, &C::P60DIAS), 30);
+  EXPECT_EQ(number(kArea, 4, &C::P90DIAS), 19.5);
+  EXPECT_EQ(number(kArea, 4, &C::DTOLINEA), 2);
+  EXPECT_EQ(number(kArea, 4, &C::DTOPIE), 3.5);
+  EXPECT_EQ(number(kArea, 4, &C::DTOFAC), 0);
   EXPECT_EQ(area(kArea).check_indexes(), "");
   EXPECT_EQ(seen(-1, 4, 10, 7), "4300003");  // the new record is shown
 }
@@ -140,8 +142,8 @@ TEST_F(CustomerScreenTest, EditingKeepsItsOwnCodeAndRefusesAnother) {
   type("4300002");
   keys({key::kSpace, key::kEsc, key::kF10});
   ACT_CLIE(s_);
-  EXPECT_EQ(text(kArea, 1, "NOMBRE"), "ALFARERIA NUNEZ HNOS");
-  EXPECT_EQ(text(kArea, 1, "CUENTA"), "4300001");
+  EXPECT_EQ(text(kArea, 1, &C::NOMBRE), "ALFARERIA NUNEZ HNOS");
+  EXPECT_EQ(text(kArea, 1, &C::CUENTA), "4300001");
   EXPECT_EQ(count(), 3u);
   EXPECT_EQ(times_seen(5, "duplicado"), 1);
 }
@@ -233,15 +235,15 @@ TEST_F(CustomerScreenTest, TheNameIsCheckedAgainOnSaving) {
   keys({key::kF10});
   ACT_CLIE(s_);
   ASSERT_EQ(count(), 4u);
-  EXPECT_EQ(text(kArea, 4, "CUENTA"), "43009");
-  EXPECT_EQ(text(kArea, 4, "NOMBRE"), "NUEVA");
+  EXPECT_EQ(text(kArea, 4, &C::CUENTA), "43009");
+  EXPECT_EQ(text(kArea, 4, &C::NOMBRE), "NUEVA");
 }
 
 // An entity a document names: the deletion asks on two lines, and deletes only on "S".
 TEST_F(CustomerScreenTest, DeletingAnEntityWithDocumentsSaysSo) {
   s_.tables().close_all();
-  seed("albaran", {{{"TIPOALB", Value("2")}, {"SERIE", Value("A")}, {"NUMALB", Value(1)},
-                    {"ENTIDAD", Value("4300001")}}});
+  seed("albaran", {{{&H::TIPOALB, Value("2")}, {&H::SERIE, Value("A")}, {&H::NUMALB, Value(1)},
+                    {&H::ENTIDAD, Value("4300001")}}});
   os::delete_matching(dir_, "albaran.nt?");  // built again for the note
   open_all();
   area(kArea).go_top();
@@ -346,7 +348,7 @@ TEST_F(CustomerScreenTest, AFailedWriteBringsTheFormBackWithWhatWasTyped) {
   keys({key::kF10});
   ACT_CLIE(s_);
   ASSERT_EQ(count(), 4u);
-  EXPECT_EQ(text(kArea, 4, "NOMBRE"), "NUEVO CLIENTE");
+  EXPECT_EQ(text(kArea, 4, &C::NOMBRE), "NUEVO CLIENTE");
 }
 
 TEST_F(CustomerScreenTest, EntityNameForOtherScreens) {

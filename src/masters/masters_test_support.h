@@ -20,6 +20,7 @@
 #include "data/catalogue.h"
 #include "data/delivered.h"
 #include "data/open_tables.h"
+#include "data/records.h"
 #include "data/upgrade.h"
 #include "platform/base/cp850.h"
 #include "platform/base/test_support.h"
@@ -55,8 +56,14 @@ class ScreenBackend : public console::HeadlessBackend {
   int polls = 0;
 };
 
-// One record to seed: field name -> value (texts in UTF-8).
-using Row = std::map<std::string, base::Value>;
+// A field of a record, named by its member (&data::ClientesRecord::CUENTA).
+struct Field {
+  template <class R, class T>
+  Field(T R::*member) : name(data::field_name(member)) {}  // NOLINT: a member names it
+  std::string name;
+};
+// One record to seed: field -> value (texts in UTF-8).
+using Row = std::vector<std::pair<Field, base::Value>>;
 
 class MastersTest : public ::testing::Test {
  protected:
@@ -79,9 +86,9 @@ class MastersTest : public ::testing::Test {
     auto t = table::DbfFile::open(dir_, std::string(base) + ".dbf");
     for (const Row& row : rows) {
       const uint32_t r = t->append_blank();
-      for (const auto& [name, v] : row) {
-        const int f = t->field_index(name);
-        if (f < 0) throw std::logic_error("no field " + name);
+      for (const auto& [field, v] : row) {
+        const int f = t->field_index(field.name);
+        if (f < 0) throw std::logic_error("no field " + field.name);
         t->put(r, f, v.is_text() ? base::Value(base::utf8_to_cp850(v.text())) : v);
       }
     }
@@ -90,22 +97,20 @@ class MastersTest : public ::testing::Test {
   void open_all() { data::ABR_TODO(s_); }
 
   table::WorkArea& area(int n) { return *s_.tables().area(n); }
-  // The text of field `name` of record `rec` of area `n`, right-trimmed, as UTF-8.
-  std::string text(int n, uint32_t rec, std::string_view name) {
+  // The text of field `member` of record `rec` of area `n`, right-trimmed, as UTF-8.
+  template <class R>
+  std::string text(int n, uint32_t rec, std::string R::*member) {
     table::WorkArea& a = area(n);
-    const uint32_t keep = a.recno();
+    table::AreaGuard keep(s_.tables(), a);
     a.go_to(rec);
-    std::string t = base::rtrim(a.get(name).text_or_empty());
-    a.go_to(keep);
-    return base::cp850_to_utf8(t);
+    return base::cp850_to_utf8(base::rtrim(data::get(a, member)));
   }
-  double number(int n, uint32_t rec, std::string_view name) {
+  template <class R>
+  double number(int n, uint32_t rec, double R::*member) {
     table::WorkArea& a = area(n);
-    const uint32_t keep = a.recno();
+    table::AreaGuard keep(s_.tables(), a);
     a.go_to(rec);
-    const double v = a.get(name).number_or_zero();
-    a.go_to(keep);
-    return v;
+    return data::get(a, member);
   }
   bool deleted(int n, uint32_t rec) { return area(n).table().deleted(rec); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/records.h"
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
@@ -31,10 +32,10 @@ class PrinterScreenTest : public PrintTest {
     data::ABR_IMPR(s());
     auto& a = s().tables().current();
     for (a.go_top(); !a.eof(); a.skip(1)) {
-      out.push_back(base::str(a.get("NUMERO").number(), 2) + " " + base::rtrim(a.get("NOMBRE").text()) +
-                    " " + base::str(a.get("TIPO").number(), 1) + " " + a.get("CONECTOR").text() +
-                    " " + base::str(a.get("COLUMNAS").number(), 3) + " " +
-                    base::str(a.get("LINEAS").number(), 3));
+      const data::ImpresRecord r = data::read<data::ImpresRecord>(a);
+      out.push_back(base::str(r.NUMERO, 2) + " " + base::rtrim(r.NOMBRE) + " " +
+                    base::str(r.TIPO, 1) + " " + r.CONECTOR + " " + base::str(r.COLUMNAS, 3) +
+                    " " + base::str(r.LINEAS, 3));
     }
     s().tables().close(data::kAreaImpres);
     return out;

@@ -16,6 +16,7 @@
 
 #include "data/catalogue.h"
 #include "data/open_tables.h"
+#include "data/records.h"
 #include "data/test_support.h"
 #include "platform/base/cp850.h"
 #include "platform/console/console.h"
@@ -85,13 +86,14 @@ class PrintTest : public ::testing::Test {
     int selected = ws.selected();
     data::ABR_IMPR(s());
     auto& a = ws.current();
-    a.append_blank();
-    a.put("NUMERO", numero);
-    a.put("NOMBRE", std::string(nombre));
-    a.put("TIPO", tipo);
-    a.put("CONECTOR", std::string(conector));
-    a.put("COLUMNAS", columnas);
-    a.put("LINEAS", lineas);
+    data::ImpresRecord r;
+    r.NUMERO = numero;
+    r.NOMBRE = nombre;
+    r.TIPO = tipo;
+    r.CONECTOR = conector;
+    r.COLUMNAS = columnas;
+    r.LINEAS = lineas;
+    data::append(a, r);
     a.commit();
     ws.close(data::kAreaImpres);
     ws.select_number(selected);
