@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -277,6 +278,81 @@ TEST_F(OpenTables, LockHooksGrantAndAppendHooksAddTheCurrentRecord) {
   EXPECT_EQ(area.recno(), 5u);
   EXPECT_EQ(area.record_count(), 5u);
   EXPECT_EQ(area.check_indexes(), "");
+}
+
+}  // namespace
+}  // namespace data
+
+namespace data {
+namespace {
+
+// Every table of the catalogue, opened by its routine (which checks it against its record),
+// and every record of it read through its record type.
+void open_and_read_every_table(Store& s) {
+  ABR_TODO(s);
+  auto read_all = [](table::WorkArea& a, auto record) {
+    using R = decltype(record);
+    for (a.go_top(); !a.eof(); a.skip(1)) read<R>(a);
+  };
+  read_all(*s.tables().area(kAreaArtic), ArticRecord{});
+  read_all(*s.tables().area(kAreaClientes), ClientesRecord{});
+  read_all(*s.tables().area(kAreaAlbaran), AlbaranRecord{});
+  read_all(*s.tables().area(kAreaDesglose), DesgloseRecord{});
+  read_all(*s.tables().area(kAreaDtemp), DtempRecord{});
+  s.tables().select_number(kAreaFormul);
+  ABR_FORM(s);
+  read_all(s.tables().current(), FormulRecord{});
+  s.tables().close(kAreaFormul);
+  ABR_IMPR(s);
+  read_all(s.tables().current(), ImpresRecord{});
+  s.tables().close(kAreaImpres);
+  s.tables().set_deleted_hidden(false);
+  read_all(open_params(s), ParamsaRecord{});
+  s.tables().close(kAreaParamsa);
+  s.tables().set_deleted_hidden(true);
+  read_all(open_codes(s), CodigosRecord{});
+  s.tables().close_all();
+}
+
+TEST(EveryTable, FromTheTemplatesOpensAgainstItsRecord) {
+  testing::Harness h;
+  ACTUALIZA(h.s);
+  EXPECT_NO_THROW(open_and_read_every_table(h.s));
+}
+
+TEST(EveryTable, OfTheDemoCompanyOpensAgainstItsRecord) {
+  base::testing::TempDir tmp("velmora_demo");
+  const fs::path dir = tmp / "demo";
+  const std::string mkdata = std::string(VELMORA_BINARY_DIR) + "/tools/mkdata/mkdata";
+  ASSERT_EQ(std::system((mkdata + " --demo " + dir.string() + " > /dev/null").c_str()), 0);
+  testing::RecordingReporter report;
+  Store s(dir);
+  s.set_reporter(report);
+  ACTUALIZA(s);
+  EXPECT_NO_THROW(open_and_read_every_table(s));
+  ABR_TODO(s);
+  EXPECT_GT(s.tables().area(kAreaDesglose)->record_count(), 0u);  // the demo notes' lines
+  EXPECT_GT(s.tables().area(kAreaArtic)->record_count(), 0u);
+}
+
+// A table whose fields are not its record's is refused by its open routine, naming the table
+// and the field; nothing is written to it.
+TEST(EveryTable, AMissingFieldIsRefusedAtOpenNamingTableAndField) {
+  testing::Harness h;
+  ACTUALIZA(h.s);
+  std::vector<table::FieldDef> fields = field_defs<ClientesRecord>();
+  fields.erase(fields.begin() + field_of(&ClientesRecord::NOMBRE));
+  table::DbfFile::create(h.dir.path(), "clientes.dbf", fields)->close();
+  const std::string before = os::read_text_file(h.dir / "clientes.dbf");
+  try {
+    ABR_TODO(h.s);
+    FAIL() << "opened";
+  } catch (const base::CorruptFileError& e) {
+    EXPECT_NE(e.description().find("clientes.dbf"), std::string::npos) << e.description();
+    EXPECT_NE(e.description().find("falta el campo NOMBRE"), std::string::npos) << e.description();
+  }
+  EXPECT_FALSE(h.s.S_ABIERTOS);
+  EXPECT_EQ(os::read_text_file(h.dir / "clientes.dbf"), before);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,6 +74,26 @@ TEST_F(Upgrade, NewInstallationCopiesTheTemplatesWithoutTheWaitBox) {
   }
   EXPECT_TRUE(fresh.dir.has("formul.dbt"));
   EXPECT_FALSE(fresh.dir.has("clientes.old"));
+}
+
+// A table deleted while its index files stay: made again from its template, it does not take
+// the index files of the records that are gone (an existing code would seem taken and a
+// phantom record found); the open builds them for the empty table.
+TEST_F(Upgrade, ATableMadeFromItsTemplateGetsItsIndexFilesBuiltAgain) {
+  ASSERT_TRUE(h.dir.has("CLIENTES.NT1"));
+  fs::remove(h.dir / "clientes.dbf");
+  ACTUALIZA(h.s);
+  EXPECT_FALSE(h.dir.has("CLIENTES.NT1"));
+  EXPECT_FALSE(h.dir.has("CLIENTES.NT2"));
+  h.report.messages.clear();
+  ABR_TODO(h.s);
+  EXPECT_NE(std::find(h.report.messages.begin(), h.report.messages.end(),
+                      "Creando índice CLIENTES.NT1"),
+            h.report.messages.end());
+  table::WorkArea& area = *h.s.tables().area(kAreaClientes);
+  EXPECT_EQ(area.record_count(), 0u);
+  EXPECT_EQ(area.check_indexes(), "");
+  EXPECT_FALSE(area.seek("4300001"));
 }
 
 TEST_F(Upgrade, EqualLayoutLeavesTableAndIndexesAlone) {
