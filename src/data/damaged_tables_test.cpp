@@ -120,7 +120,7 @@ TEST_F(DamagedTable, AMemoTableKeepsItsMemos) {
     h.s.tables().select_number(kAreaFormul);
     ABR_FORM(h.s);
     table::WorkArea& f = h.s.tables().current();
-    for (const char* name : {"ALBARAN", "FACTURA", "INVENTARIO"}) {
+    for (const char* name : {"ALBARAN", "FACTURAS", "INVENTARIO"}) {
       FormulRecord r;
       r.NOMBRE = name;
       r.TIPO = "2";
@@ -137,7 +137,7 @@ TEST_F(DamagedTable, AMemoTableKeepsItsMemos) {
   table::WorkArea& f = h.s.tables().current();
   ASSERT_EQ(f.record_count(), 2u);
   f.go_to(2);
-  EXPECT_EQ(get(f, &FormulRecord::FORMUL), "{NOM} FACTURA");
+  EXPECT_EQ(get(f, &FormulRecord::FORMUL), "{NOM} FACTURAS");
   EXPECT_TRUE(h.dir.has("FORMUL_DANADO.DBF"));
   EXPECT_TRUE(h.dir.has("FORMUL_DANADO.DBT"));
 }

@@ -16,6 +16,7 @@
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/form_reader.h"
+#include "ui/key_binding.h"
 #include "ui/keys.h"
 #include "ui/kit.h"
 #include "ui/saving.h"
@@ -70,23 +71,12 @@ bool list_asked(ui::Session& s, int top, int left, int bottom, int right,
   return true;
 }
 
-// Binds a key for the time of a form and puts the old binding back at its end.
-class FormKey {
- public:
-  FormKey(ui::Session& s, int code, std::vector<int> types)
-      : s_(s), code_(code),
-        old_(ui::JSETKEY(s, code, [&kb = s.keyboard(), types](const console::HotKeyContext&) {
-          kb.stuff(std::span<const int>(types));
-        })) {}
-  ~FormKey() { ui::JSETKEY(s_, code_, old_); }
-  FormKey(const FormKey&) = delete;
-  FormKey& operator=(const FormKey&) = delete;
-
- private:
-  ui::Session& s_;
-  int code_;
-  console::HotKeyHandler old_;
-};
+// A key of the form that types `keys` (bound for the time of the form).
+console::HotKeyHandler typing(ui::Session& s, std::vector<int> keys) {
+  return [&kb = s.keyboard(), keys](const console::HotKeyContext&) {
+    kb.stuff(std::span<const int>(keys));
+  };
+}
 
 void command_help(ui::Session& s) {
   auto& screen = s.screen();
@@ -185,8 +175,8 @@ void GET_IMPR(ui::Session& s, PrinterScreen& scr) {
             std::move(valid));
   }
   {
-    FormKey f1(s, key::kF1, {key::kEnter, ui::kLookupRequest});
-    FormKey f10(s, key::kF10, {key::kCtrlW});
+    ui::KeyBinding f1(s, key::kF1, typing(s, {key::kEnter, ui::kLookupRequest}));
+    ui::KeyBinding f10(s, key::kF10, typing(s, {key::kCtrlW}));
     ui::READ(s);
   }
   scr.escaped = s.keyboard().last_key() == key::kEsc;

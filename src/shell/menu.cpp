@@ -11,6 +11,8 @@
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/form_reader.h"
+#include "ui/key_binding.h"
+#include "ui/kit.h"
 #include "ui/keys.h"
 #include "ui/session.h"
 #include "ui/widgets.h"
@@ -98,17 +100,9 @@ int SHOWMENU(ui::Session& s, const MainMenu& menu, int entry) {
     for (const MenuEntry& e : menu.entries) {
       prompts.push_back({kBarRow, e.column, e.title, e.description});
     }
-    console::HotKeyHandler before =
-        ui::JSETKEY(s, key::kDown, [&s](const console::HotKeyContext&) { ui::RETURNPROC(s); });
-    int chosen = 0;
-    try {
-      chosen = ui::light_bar_menu(s, prompts, std::clamp(entry, 1, std::max(count, 1)), options);
-    } catch (...) {
-      ui::JSETKEY(s, key::kDown, before);
-      throw;
-    }
-    ui::JSETKEY(s, key::kDown, before);
-    return chosen;
+    // Down opens the highlighted entry, as Enter does.
+    ui::KeyBinding down(s, key::kDown, [&s](const console::HotKeyContext&) { ui::RETURNPROC(s); });
+    return ui::light_bar_menu(s, prompts, std::clamp(entry, 1, std::max(count, 1)), options);
   }
   // Before the tables are open only "Salir" (the last entry) can be chosen.
   for (int i = 0; i + 1 < count; ++i) {
@@ -133,7 +127,7 @@ int SHOWSUBMEN(ui::Session& s, const MainMenu& menu, int entry) {
   const int title_col = menu.entries[static_cast<std::size_t>(entry - 1)].column;
   const int c = std::min(title_col + 1, console::kCols - w - 1);
   console::Screen& screen = s.screen();
-  const console::SavedRegion under = screen.save(2, c - 1, 3 + count, c + w);
+  ui::RestoreGuard under(screen, screen.save(2, c - 1, 3 + count, c + w));
   screen.box(2, c - 1, 3 + count, c + w, console::kFrameSingle, ' ');
   std::vector<std::string> items;
   for (int i = 0; i < count; ++i) {
@@ -141,15 +135,7 @@ int SHOWSUBMEN(ui::Session& s, const MainMenu& menu, int entry) {
   }
   ui::ListOptions list;
   list.side = ui::SideKeys::kLeave;
-  int chosen = 0;
-  try {
-    chosen = ui::list_chooser(s, 3, c, 2 + count, c + w - 1, items, list);
-  } catch (...) {
-    screen.restore(under);
-    throw;
-  }
-  screen.restore(under);
-  return chosen;
+  return ui::list_chooser(s, 3, c, 2 + count, c + w - 1, items, list);
 }
 
 void menu_background(ui::Session& s, MenuRun& run) {
