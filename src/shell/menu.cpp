@@ -63,7 +63,7 @@ MainMenu menu_definitions() {
   return m;
 }
 
-bool MAKEMENUPR(MainMenu& menu) {
+void MAKEMENUPR(MainMenu& menu) {
   menu.entries.clear();
   int total = 0;
   for (const std::string& def : menu.definitions) {
@@ -75,14 +75,13 @@ bool MAKEMENUPR(MainMenu& menu) {
     total += e.length;
     menu.entries.push_back(std::move(e));
   }
-  if (menu.entries.empty()) return true;
+  if (menu.entries.empty()) return;
   const int gap = std::max(1, (console::kCols - total) / static_cast<int>(menu.entries.size()));
   int column = 1;
   for (MenuEntry& e : menu.entries) {
     e.column = column;
     column += e.length + gap;
   }
-  return true;
 }
 
 int SHOWMENU(ui::Session& s, const MainMenu& menu, int entry) {
@@ -149,14 +148,13 @@ void menu_background(ui::Session& s, MenuRun& run) {
   run.ZOLMENUPAN = screen.save();
 }
 
-bool EJECSUBMEN(ui::Session& s, MenuRun& run, std::string_view option) {
+void EJECSUBMEN(ui::Session& s, MenuRun& run, std::string_view option) {
   ui::RoutineFrame frame(s, "EJECSUBMEN");
   const auto hash = option.find('#');
   const std::string name =
       base::upper(base::alltrim(hash == std::string_view::npos ? std::string_view() : option.substr(hash + 1)));
   s.run_routine(name);
   if (base::upper(option).find("ACT_PARA") != std::string::npos) menu_background(s, run);
-  return true;
 }
 
 bool MENUPRIN(ui::Session& s) {

@@ -19,7 +19,7 @@ using testing::ShellHarness;
 
 TEST(MakeMenuPr, LaysTheTitlesOutWithAGapOfSeven) {
   MainMenu m = menu_definitions();
-  ASSERT_TRUE(MAKEMENUPR(m));
+  MAKEMENUPR(m);
   ASSERT_EQ(m.entries.size(), 5u);
   const int columns[] = {1, 15, 33, 50, 68};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(m.entries[static_cast<std::size_t>(i)].column, columns[i]);
