@@ -170,7 +170,6 @@ void ZOLCONFIG(ui::Session& s, std::string_view /*file*/, int min_files, int min
   s.screen().set_color(colour);
   s.screen().set_cursor(row, col);
   s.screen().set_cursor_visible(visible);
-
 }
 
 }  // namespace shell
