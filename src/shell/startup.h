@@ -21,9 +21,9 @@ class Session;
 
 namespace shell {
 
-// The fixed console and table settings: deleted records hidden from navigation (the other
-// settings of the old run time are how this one always works: no status line, no bell,
-// wrapping menus, exclusive opens, "dd-mm-yy" dates).
+// The fixed console and table settings: deleted records hidden from navigation (the rest is
+// how the program always works: no status line, no bell, wrapping menus, exclusive opens,
+// "dd-mm-yy" dates).
 void SET_FLAGS(ui::Session& s);
 // The first values of the globals: today's date, the screen as output device, printer
 // setting 3, one copy, portrait, empty legends, the test company's name, the scratch file.

@@ -18,7 +18,8 @@ namespace ui {
 namespace {
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-// Letters of the old run time's pictures: ASCII letters and the CP850 letters above 127.
+// Letters of the pictures ("@!" and "!" upper-case them): ASCII letters and the CP850
+// letters above 127.
 bool is_letter(unsigned char c) { return std::isalpha(c) != 0 || c >= 128; }
 
 // Template characters that take a typed character in a text field.

@@ -80,7 +80,7 @@ console::SavedRegion SHADOWBOX(Session& s, int top, int left, int bottom, int ri
 
 // A centred message box with a double frame and shadow, each line centred, in `colour`
 // (applied over the current colour, "" being the default colour; none: the current colour);
-// the current colour is left as it was.  `sound` rings the terminal bell (the old kit's two
+// the current colour is left as it was.  `sound` rings the terminal bell (the box's two
 // tones).  Boxes stack: WAITON(s, false) removes the most recent one and restores the screen
 // under it (nothing when none is shown).  Returns true.
 bool WAITON(Session& s, const std::vector<std::string>& lines, bool sound = true,

@@ -3,7 +3,7 @@
 
 // The keyboard: PC key codes, one type-ahead queue the program can fill, and hot keys.
 //
-// Codes are the old run time's: printable characters are their CP850 byte (32-255), control
+// Codes are the program's: printable characters are their CP850 byte (32-255), control
 // letters 1-26, and the special keys below.  Several keys share the code of a control
 // letter (Up = Ctrl-E = 5 ...), exactly as on the PC, so a terminal that cannot send a key
 // still reaches it through its control letter.  0 means "no key".
@@ -103,7 +103,7 @@ struct Wait {
   static Wait none() { return Wait{0.0, false}; }
   // Until a key comes.
   static Wait forever() { return Wait{0.0, true}; }
-  // At most `s` seconds (0 when none came); seconds(0) waits forever, as INKEY(0) did.
+  // At most `s` seconds (0 when none came); seconds(0) waits forever (ZOLINKEY(0)).
   static Wait seconds(double s) { return s <= 0 ? forever() : Wait{s, false}; }
   double secs = 0.0;
   bool wait_forever = false;
@@ -137,7 +137,7 @@ class Keyboard {
   // The key that the next read will take, without taking it; 0 when none is waiting.  Never
   // waits.
   int next_key();
-  // Reads one key as the old INKEY: no hot keys.  Returns 0 when the wait ends without a
+  // Reads one key, with no hot keys.  Returns 0 when the wait ends without a
   // key.  The key taken becomes last_key(); a read that ends without a key leaves it as it
   // was.
   int inkey(Wait wait = Wait::none());

@@ -73,7 +73,7 @@ class Screen {
   // Writes CP850 text from (row, col) in the standard / enhanced colour or a given attribute.
   // Clipped at the right edge; a row outside 0-24 writes nothing; a negative column drops
   // the characters that fall left of column 0.  Leaves the cursor just after the text, at
-  // (row, col + length), clamped to the screen, as the old run time's positioned output did.
+  // (row, col + length), clamped to the screen.
   void write(int row, int col, std::string_view text, ColorUse use = ColorUse::kStandard);
   void write(int row, int col, std::string_view text, Attr attr);
   // One cell, without moving the cursor.
