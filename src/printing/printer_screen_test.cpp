@@ -12,6 +12,7 @@
 #include "data/records.h"
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
+#include "platform/console/color.h"
 #include "platform/console/keyboard.h"
 #include "printing/print_device.h"
 #include "printing/printers.h"
@@ -64,6 +65,23 @@ TEST_F(PrinterScreenTest, CardLayoutAndValues) {
   // The device list is rebuilt when the screen closes.
   EXPECT_EQ(print_state(s()).devices.size(), 3u);
   EXPECT_EQ(s().tables().area(95), nullptr);
+}
+
+// The key help of the command loop and of the form in the message colour (entry 6), as on
+// every other screen.
+TEST_F(PrinterScreenTest, HelpRowsInTheMessageColour) {
+  add_printer(1, "Laser", 2, "2");
+  s().g.S_COLOR = true;
+  term().keys({key::kEnter, key::kEsc, key::kF10});
+  ACT_IMPR(s());
+  const console::Attr message = *console::parse_color_pair("G/N");
+  const auto& shots = term().shots();
+  ASSERT_GE(shots.size(), 2u);
+  for (int row : {23, 24}) {
+    for (int col : {0, 5, 79}) EXPECT_EQ(shots[0].cell(row, col).attr, message) << row << "," << col;
+  }
+  EXPECT_EQ(shots[1].cell(24, 0).attr, message);   // the form's help
+  EXPECT_EQ(shots[1].cell(24, 30).attr, message);
 }
 
 TEST_F(PrinterScreenTest, ProposedNumberIsRefusedAsDuplicate) {
