@@ -11,6 +11,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
+#include "printing/printer_languages.h"
 #include "printing/printers.h"
 #include "ui/browser.h"
 #include "ui/call_stack.h"
@@ -229,7 +230,7 @@ bool VTIPO_IMPR(ui::Session& s, const base::Value& tipo) {
       "5. Tipo Kyocera (Landscape)    "};
   if (list_asked(s, 10, 22, 20, 58, kTypes, "Elija un tipo:", 2)) return false;
   const double t = tipo.number_or_zero();
-  if (t >= 1 && t <= 5) return true;
+  if (t >= kFirstPrinterType && t <= kLastPrinterType) return true;
   return ui::ZOLERRORB(s,
                        "El tipo de impresora no es válido. Pulse F1 para ver la lista.\r\n"
                        "El tipo de impresora es a efectos de determinar los tipos de\r\n"
@@ -241,7 +242,10 @@ bool VCONEC_IMP(ui::Session& s, const base::Value& conector) {
                                                        "4. COM1:", "5. COM2:"};
   if (list_asked(s, 10, 20, 20, 50, kConnectors, "Elija un conector:", 1)) return false;
   const std::string c = conector.text_or_empty();
-  if (c.size() == 1 && c[0] >= '1' && c[0] <= '5') return true;
+  if (c.size() == 1 && c[0] >= static_cast<char>(Connector::kLpt1) &&
+      c[0] <= static_cast<char>(Connector::kCom2)) {
+    return true;
+  }
   return ui::ZOLERRORB(s,
                        "El tipo de conector no es válido. Pulse F1 para ver la lista.\r\n"
                        "El tipo de conector sirve para determinar el destino de la\r\n"
@@ -283,8 +287,8 @@ void CON_IMPR(ui::Session& s, PrinterScreen& scr) {
         break;
       case key::kF3:
         scr.x.XNOMBRE = base::space(data::field_width(&R::NOMBRE));
-        scr.x.XTIPO = base::Value(1);
-        scr.x.XCONECTOR = "1";
+        scr.x.XTIPO = base::Value(static_cast<int>(PrinterType::kIbmEpson));
+        scr.x.XCONECTOR = std::string(1, static_cast<char>(Connector::kLpt1));
         scr.x.XCOLUMNAS = base::Value(80);
         scr.x.XLINEAS = base::Value(60);
         scr.NUEVO = true;

@@ -13,26 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "printing/printer_languages.h"
+
 namespace ui {
 class Session;
 }
 
 namespace printing {
-
-// The ten control strings of one printer language.
-struct ControlStrings {
-  std::string INICIAL, FINAL, COMPRI, NOCOMPRI, DOBLEAN, NODOBLE, NEGRA, NONEGRA, SUBRAY,
-      NOSUBRAY;
-  friend bool operator==(const ControlStrings&, const ControlStrings&) = default;
-};
-
-// The strings of printer language `tipo`: 1 IBM/EPSON, 2 and 3 HP LaserJet portrait and
-// landscape, 4 and 5 Kyocera portrait and landscape; all empty for any other.
-ControlStrings control_strings(int tipo);
-
-// The destination name of a connector code: "1"-"5" the ports, "6" "fichero", any other
-// none ("").
-std::string_view connector_destination(std::string_view code);
 
 // Neutral state: control strings empty, I_NLINEAS 55, connector "0".
 void BOR_PRINTE(ui::Session& s);
