@@ -2,9 +2,8 @@
 #define MASTERS_ARTICLES_H
 
 // The article file ("FICHERO DE ARTICULOS DE " + company name): one maintenance screen over
-// ARTIC (work area 33, order 1 REFEREN, order 2 UPPER(DESCRIP)) with its three batch
-// operations, and the recomputation of an article's warehouse statistics from its movement
-// lines (DESGLOSE, work area 37, order 2 "numref+dtoi(fecha)").
+// ARTIC (work area 33, order 1 REFEREN, order 2 UPPER(DESCRIP)).  Its three batch operations
+// (the price update and the recomputation of the statistics) are in article_batches.h.
 //
 // Keys of the command loop: PgUp/PgDn previous/next record, Enter edit, F2 listings
 // (LIS_ARTI), F3 add, F4 delete, F5 recompute the article shown, F7 search, F8 percentage
@@ -13,13 +12,7 @@
 // refused value or a write that fails brings the form back with what was typed.
 //
 // The statistics fields are never typed: the document lines keep them up to date as they
-// are saved, and AJU_ARTI rebuilds them from the lines.  Both batch operations check for Esc
-// between articles and stop after the current one.  Each commits what it changed in one
-// transaction per kBatchArticles articles and at its end: an operation cut short (Esc, a
-// crash, a full disk) leaves whole batches done and the rest as it was.  The recomputation
-// can simply be run again; the price update shows the reference of each article on the
-// message line as it goes, so that it can be started again from the article after the last
-// batch done.
+// are saved, and AJU_ARTI rebuilds them from the lines.
 
 #include <cstdint>
 #include <string>
@@ -33,9 +26,6 @@ class Session;
 }
 
 namespace masters {
-
-// How many articles a batch operation changes between two commits.
-inline constexpr int kBatchArticles = 100;
 
 // The edit buffer: one value per field of ARTIC, named "X" + field name, of the field's type
 // (the supplier codes hold their first S_MAXNIVEL characters), with the supplier names and
@@ -57,20 +47,6 @@ struct ArticleScreen {
   int ULTTECLA = 0;
   int P_TECLA = 0;       // the key that ended the last form
   int last_order = 1;    // the option of the order menu chosen the previous time
-};
-
-// The range of articles of a batch operation.
-struct ArticleRange {
-  int P_ORDEN = 0;        // 1 by reference, 2 by description, 0 none (Esc)
-  base::Value P_VAL1;     // lower and upper bound: texts of 15 (order 1) or 40 (order 2)
-  base::Value P_VAL2;
-};
-
-// The parameters of the price update.
-struct PriceUpdate {
-  base::Value XINCREMEN{0.0};     // percentage
-  base::Value P_PRECIOS{"123"};   // which sale prices: the digits 1, 2, 3 it holds
-  base::Value P_DECIM{0.0};       // decimals of the new prices, 0 to 2
 };
 
 // Entry from the main menu: area 33, order 1, on the first record when at the end.
@@ -98,34 +74,6 @@ bool BUS_ARTI(ui::Session& s, ArticleScreen& scr);
 bool VART_REF1(ui::Session& s, ArticleScreen& scr, std::string_view reference);
 // True when a movement line has this reference.  The selected work area is put back.
 bool ARTTIENEMO(ui::Session& s, std::string_view reference);
-
-// The order menu of the batch operations: 1, 2, or 0 after Esc.
-int AJUORDEN(ui::Session& s, ArticleScreen& scr);
-// Blank bounds of the width of the order, their labels and their two input fields (placed on
-// GETLIST, not read).
-void RANGOARTIC(ui::Session& s, ArticleRange& range);
-// True when the current article of area 33 lies inside the range (its key in the range's
-// order between the bounds, as texts of the same width).
-bool in_range(ui::Session& s, const ArticleRange& range);
-
-// F8: the percentage price update.
-void PRE_ARTI(ui::Session& s, ArticleScreen& scr);
-// Its parameter form; false after Esc.
-bool AJUPARAMS(ui::Session& s, ArticleRange& range, PriceUpdate& prices);
-// The update over the range; returns the number of articles changed.
-int AJUEJEC(ui::Session& s, const ArticleRange& range, const PriceUpdate& prices);
-
-// Rebuilds the statistics of the current article of area 33 from the movement lines of
-// `reference`; returns the number of lines read.
-long AJU_ARTI(ui::Session& s, std::string_view reference);
-// F5: AJU_ARTI of the current article.
-void AJU_UNO(ui::Session& s);
-// F9: the recomputation over a range.
-void AJU_ALMA(ui::Session& s, ArticleScreen& scr);
-// Its parameter form (the range only); false after Esc.
-bool AJUPAR2(ui::Session& s, ArticleRange& range);
-// The recomputation over the range; returns the number of movement lines read.
-long EJEAJU2(ui::Session& s, const ArticleRange& range);
 
 }  // namespace masters
 
