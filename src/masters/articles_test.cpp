@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "masters/article_batches.h"
-#include "masters/masters_test_support.h"
+#include "masters/test_support.h"
 #include "platform/base/dates.h"
 #include "platform/console/keyboard.h"
 #include "ui/session.h"

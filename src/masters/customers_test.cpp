@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "masters/masters_test_support.h"
+#include "masters/test_support.h"
 #include "platform/console/keyboard.h"
 #include "platform/base/errors.h"
 #include "platform/base/test_support.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "masters/customers.h"
-#include "masters/masters_test_support.h"
+#include "masters/test_support.h"
 
 namespace masters {
 namespace {

@@ -8,7 +8,7 @@
 #include "data/catalogue.h"
 #include "data/records.h"
 #include "platform/base/cp850.h"
-#include "ui/browser_test_fixture.h"
+#include "ui/browser_test_support.h"
 #include "ui/form_reader.h"
 #include "ui/keys.h"
 

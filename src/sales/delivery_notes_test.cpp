@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/console/headless.h"
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 
 namespace sales {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef SALES_SALES_TEST_FIXTURE_H
-#define SALES_SALES_TEST_FIXTURE_H
+#ifndef SALES_TEST_SUPPORT_H
+#define SALES_TEST_SUPPORT_H
 
 // The fixture of the document tests: a delivered data directory of its own with the working
 // tables open on the headless console, a few accounts and articles, helpers that put lines
@@ -24,7 +24,7 @@
 #include "platform/table/workarea.h"
 #include "sales/document_lines.h"
 #include "sales/stock_effect.h"
-#include "ui/browser_test_fixture.h"
+#include "ui/browser_test_support.h"
 #include "ui/session.h"
 
 namespace sales::testing {

@@ -1,5 +1,5 @@
-#ifndef MASTERS_MASTERS_TEST_SUPPORT_H
-#define MASTERS_MASTERS_TEST_SUPPORT_H
+#ifndef MASTERS_TEST_SUPPORT_H
+#define MASTERS_TEST_SUPPORT_H
 
 // For the tests of the master-file screens: a delivered data directory of its own with the
 // working tables made from their templates, seeded with records and opened as at start-up;
