@@ -22,7 +22,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/terminal.h"
-#include "shell/program.h"
+#include "shell/parts.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "ui/dialogs.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     // when that is not the terminal the screen is on.
     if (::isatty(STDERR_FILENO) == 0) shell::shell_state(session).error_copy = &std::cerr;
     shell::shell_state(session).colour_adapter = colour_display();
-    shell::install_program(session);
+    shell::install_parts(session);
     int code = 0;
     try {
       shell::MAIN(session, argument);

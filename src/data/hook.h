@@ -4,7 +4,7 @@
 // A routine that one layer calls and a layer above it provides: the printer list that the
 // opening of the tables loads, the printer retry question around a print, the routines that
 // the menu and the screens' advertised keys name.  Every hook of the program is set in one
-// place at start-up (shell::install_program); a hook called while nothing is set is the
+// place at start-up (shell::install_parts); a hook called while nothing is set is the
 // run-time error "Rutina no definida" naming it, as an unknown routine of the menu is.
 //
 //   data::Hook<void()> printers{"CARGAIMPS"};

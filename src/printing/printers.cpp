@@ -9,6 +9,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
+#include "printing/formats.h"
 #include "printing/print_device.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
@@ -37,6 +38,8 @@ void apply(ui::Session& s, const ControlStrings& c) {
 }
 
 }  // namespace
+
+void set_control_strings(ui::Session& s, const ControlStrings& c) { apply(s, c); }
 
 void BOR_PRINTE(ui::Session& s) {
   apply(s, ControlStrings{});
@@ -93,7 +96,7 @@ void SET_PRINTE(ui::Session& s, int n) {
   apply(s, control_strings(d.TIPO));
 }
 
-bool ACTIVAIMP(ui::Session& s) {
+bool ACTIVAIMP(ui::Session& s, const JobStart& job) {
   ui::RoutineFrame frame(s, "ACTIVAIMP");
   auto& screen = s.screen();
   {
@@ -103,13 +106,15 @@ bool ACTIVAIMP(ui::Session& s) {
     screen.write(24, 0, "Seleccione el dispositivo de salida. <ESC> Cancela impresión."_cp);
   }
   ui::PRINTMENS(s, "Seleccione el dispositivo de salida. Pulse <ESC> para cancelar listado");
-  PrintState& st = print_state(s);
-  std::vector<std::string> labels;
-  for (const auto& d : st.devices) labels.push_back(d.label);
-  int choice = ui::ZOLPICK(s, 15, 25, 21, 50, labels, s.g.I_DISPO, "Elija dispositivo:");
+  const std::vector<std::string> labels = device_labels(s, job.kind);
+  int choice = ui::ZOLPICK(s, 15, 25, 21, 50, labels,
+                           std::min(s.g.I_DISPO, static_cast<int>(labels.size())),
+                           "Elija dispositivo:");
   if (s.keyboard().last_key() == console::key::kEsc || choice <= 0) return false;
   s.g.I_DISPO = choice;
-  if (choice >= 2) {
+  if (FileDevice device = file_device_at(s, choice); device != FileDevice::kNone) {
+    open_file_device(s, device, job);
+  } else if (choice >= 2) {
     SET_PRINTE(s, choice);
   } else {
     s.g.I_SALIDA = s.g.S_MEMTMP;
@@ -136,6 +141,7 @@ void APAGAIMP(ui::Session& s) {
 
 void install_printing(ui::Session& s) {
   s.loaders.printers.set([&s] { CARGAIMPS(s); });
+  s.loaders.formats.set([&s] { CARGFORM(s); });
 }
 
 }  // namespace printing

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "printing/print_device.h"
 #include "printing/printer_languages.h"
 
 namespace ui {
@@ -20,6 +21,9 @@ class Session;
 }
 
 namespace printing {
+
+// Puts the ten strings into the session's I_ variables.
+void set_control_strings(ui::Session& s, const ControlStrings& c);
 
 // Neutral state: control strings empty, I_NLINEAS 55, connector "0".
 void BOR_PRINTE(ui::Session& s);
@@ -30,12 +34,15 @@ bool CARGAIMPS(ui::Session& s);
 // Applies device-list entry n (n >= 2): page length, destination, control strings.  An n
 // outside the list applies nothing but the neutral state and the default destination.
 void SET_PRINTE(ui::Session& s, int n);
-// Chooses a device and starts a job; false when the user cancelled (nothing opened).
-bool ACTIVAIMP(ui::Session& s);
+// Chooses a device and starts a job; false when the user cancelled (nothing opened).  `job`
+// says what the job is: the devices it is offered and, on a file device, its page length
+// and file name (print_device.h).
+bool ACTIVAIMP(ui::Session& s, const JobStart& job = {});
 // Ends the job.
 void APAGAIMP(ui::Session& s);
 
-// Sets the session's loader of the printer list (run by the data layer at start-up).
+// Sets the session's loaders of the printer list and of the format list (run by the data
+// layer while the tables open).
 void install_printing(ui::Session& s);
 
 }  // namespace printing

@@ -7,7 +7,7 @@
 // menu ends only through "Salir".
 //
 // The routines are found by name, without regard to case, among the Session's routines
-// (Session::hooks.routines), which install_program fills from the program's own table
+// (Session::hooks.routines), which install_parts fills from the program's own table
 // (menu_routines.cpp, where each screen adds its entry).  A name that is not there is the
 // run-time error "Rutina no definida".
 

@@ -1,10 +1,11 @@
 // The routines the main menu's options name, by upper-case name.  Each screen adds its
-// entry point here (install_program makes them the Session's routines); an option whose
+// entry point here (install_parts makes them the Session's routines); an option whose
 // routine is not here is the run-time error "Rutina no definida", shown by the error
 // handler, after which the menu goes on.
 
 #include "masters/articles.h"
 #include "masters/customers.h"
+#include "printing/format_screen.h"
 #include "printing/printer_screen.h"
 #include "sales/delivery_notes.h"
 #include "shell/menu.h"
@@ -18,6 +19,7 @@ const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
       {"ACT_CLIE", masters::ACT_CLIE},  // Almacén: customers and suppliers
       {"ACT_PCLI", sales::ACT_PCLI},  // Facturación: customer delivery notes
       {"ACT_PPRO", sales::ACT_PPRO},  // Facturación: supplier delivery notes
+      {"ACT_FORM", printing::ACT_FORM},  // Utilidades: the document formats
       {"ACT_IMPR", printing::ACT_IMPR},  // Instalación: the printers
       {"ACT_PARA", ACT_PARA},  // Instalación: the parameters
       {"FIN_PROG", FIN_PROG},  // Salir

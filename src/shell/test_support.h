@@ -18,7 +18,7 @@
 #include "platform/base/cp850.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
-#include "shell/program.h"
+#include "shell/parts.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "ui/dialogs.h"
@@ -39,7 +39,7 @@ struct ShellHarness {
   ShellHarness() {
     s.kit.wipe_pause = [](int) {};
     term.keep_shots();
-    install_program(s);
+    install_parts(s);
     s.set_drive_root(dir.path());
     shell_state(s).error_copy = &report;
   }

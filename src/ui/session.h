@@ -175,7 +175,7 @@ class Session : public data::Store {
   } help_key;
 
   // The hooks: routines that a layer calls and a layer above provides, all set at start-up
-  // by shell::install_program (the data layer's loaders are in the Store).
+  // by shell::install_parts (the data layer's loaders are in the Store).
   //   printer_retry: runs a printer operation and, when it fails, asks "Problema en
   //     impresora. ¿Reintentar?" and runs it again on "Sí" (the error handler's; not set: the
   //     operation runs once and its failure goes up).
@@ -191,18 +191,6 @@ class Session : public data::Store {
     if (it == hooks.routines.end()) data::routine_not_defined(name);
     it->second(*this);
   }
-
-  // delivery notes (ACT_PCLI, ACT_PPRO, LEE_PCLI, IMP_PCLI): the record of the last note
-  // shown, per document kind ("1" supplier, "2" customer), kept for the run (none at first);
-  // and the printing of one document through a document format, called with the document
-  // kind and the template variables of its header ("XCUE" ...), the document's lines being
-  // in DESGLOSE (set by the document formats; empty: printing does nothing).
-  struct DocumentPositions {
-    std::map<std::string, uint32_t, std::less<>> last_record;
-    std::function<void(Session&, std::string_view kind,
-                       const std::map<std::string, std::string, std::less<>>& values)>
-        print;
-  } documents;
 
   // printing (CARGAIMPS, ACTIVAIMP, ZOLPRINT, APAGAIMP): the device list, the open print
   // output and its print position.  The printing layer makes it when first used

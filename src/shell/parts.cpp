@@ -1,5 +1,6 @@
-#include "shell/program.h"
+#include "shell/parts.h"
 
+#include "backup/leaving.h"
 #include "printing/printers.h"
 #include "shell/error_handler.h"
 #include "shell/menu.h"
@@ -8,10 +9,11 @@
 
 namespace shell {
 
-void install_program(ui::Session& s) {
+void install_parts(ui::Session& s) {
   install_error_handler(s);
   printing::install_printing(s);
   ui::install_help_key(s);
+  backup::install_leaving_copy(s);
   for (const auto& [name, routine] : menu_routines()) s.hooks.routines[name] = routine;
 }
 

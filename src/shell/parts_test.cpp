@@ -1,7 +1,7 @@
 // The whole program put together: every hook set in one place, and an advertised key whose
 // routine does not exist yet reporting it as the menu does.
 
-#include "shell/program.h"
+#include "shell/parts.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@ namespace key = console::key;
 using testing::Ended;
 using testing::ShellHarness;
 
-TEST(InstallProgram, SetsEveryHookOfTheLayers) {
+TEST(InstallParts, SetsEveryHookOfTheLayers) {
   console::HeadlessBackend term;
   console::Console con{term};
   ui::Session s{con, "no-data-directory"};
   EXPECT_FALSE(s.loaders.printers.defined());
-  install_program(s);
+  install_parts(s);
   EXPECT_TRUE(s.loaders.printers.defined());
   EXPECT_TRUE(s.hooks.printer_retry.defined());
   EXPECT_TRUE(static_cast<bool>(s.text_view.editor_help));
@@ -40,7 +40,7 @@ TEST(InstallProgram, SetsEveryHookOfTheLayers) {
 
 // From the menu to the customers, F2: the error report names the missing listing routine,
 // and after its key the menu goes on with the tables open.
-TEST(InstallProgram, AnAdvertisedKeyWithoutItsRoutineReportsRutinaNoDefinida) {
+TEST(InstallParts, AnAdvertisedKeyWithoutItsRoutineReportsRutinaNoDefinida) {
   ShellHarness h;
   h.term.key('N');                                       // no colour
   h.term.keys({'A', key::kDown, key::kEnter});           // Almacén, 2. Entidades
