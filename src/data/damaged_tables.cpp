@@ -16,19 +16,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace base::literals;
 
-// One finding of the table engine in the program's words.
-std::string in_spanish(const std::string& warning) {
+// The damage among the table engine's findings at open, in the program's words: a header
+// that promises more records than the file holds.  (A record longer than its fields, the
+// other finding, loses nothing: the table is sound.)
+std::optional<std::string> damage_in(const std::string& warning) {
   unsigned long a = 0, b = 0;
   if (std::sscanf(warning.c_str(), "record count %lu in the header, %lu records in the file", &a,
                   &b) == 2) {
-    return "la cabecera anuncia " + std::to_string(a) + " registros y el fichero sólo tiene "_cp +
-           std::to_string(b) + " completos";
-  }
-  if (std::sscanf(warning.c_str(), "record length %lu longer than its fields (%lu)", &a, &b) == 2) {
-    return "los registros miden " + std::to_string(a) + " bytes y sus campos " +
+    return "la cabecera indica " + std::to_string(a) + " registros y el fichero solo tiene " +
            std::to_string(b);
   }
-  return warning;
+  return std::nullopt;
 }
 
 // "ARTIC_DANADO.DBF" (then "ARTIC_DANADO2.DBF" ...): a name no file of the directory has,
@@ -88,7 +86,9 @@ void repair(Store& s, table::DbfFile& t, std::string_view file, const std::funct
 
 std::vector<std::string> damage_of(const table::DbfFile& t) {
   std::vector<std::string> out;
-  for (const std::string& w : t.warnings()) out.push_back(in_spanish(w));
+  for (const std::string& w : t.warnings()) {
+    if (std::optional<std::string> d = damage_in(w)) out.push_back(*d);
+  }
   return out;
 }
 

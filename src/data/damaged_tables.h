@@ -2,12 +2,12 @@
 #define DATA_DAMAGED_TABLES_H
 
 // A damaged table found when it is opened: a header that promises more records than the file
-// holds, a record cut short at the end, a record length its fields do not add up to.  The
+// holds (the file cut short, its last record cut in the middle).  The
 // program never writes to such a table.  It tells the user which file it is and what is
 // wrong, and offers to keep the complete records:
 //
 //   El fichero ARTIC.DBF está dañado:
-//   la cabecera anuncia 120 registros y el fichero sólo tiene 98 completos.
+//   la cabecera indica 120 registros y el fichero solo tiene 98.
 //   Se pueden guardar los 98 registros completos en un fichero nuevo;
 //   el fichero dañado queda al lado con el nombre ARTIC_DANADO.DBF.
 //   ¿Guardar los registros completos y seguir? (S/N)

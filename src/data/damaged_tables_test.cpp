@@ -65,7 +65,7 @@ TEST_F(DamagedTable, IsReportedAndLeftExactlyAsItWasOnNo) {
   ASSERT_EQ(h.report.questions.size(), 1u);
   EXPECT_EQ(h.report.questions[0][0], "El fichero ARTIC.DBF está dañado:");
   EXPECT_EQ(h.report.questions[0][1],
-            "la cabecera anuncia 10 registros y el fichero sólo tiene 6 completos.");
+            "la cabecera indica 10 registros y el fichero solo tiene 6.");
   EXPECT_NE(question().find("ARTIC_DANADO.DBF"), std::string::npos) << question();
   EXPECT_EQ(h.report.questions[0].back(), "¿Guardar los registros completos y seguir? (S/N)");
   EXPECT_FALSE(h.s.S_ABIERTOS);
