@@ -161,7 +161,20 @@ bool AJUPARAMS(ui::Session& s, ArticleRange& range, PriceUpdate& prices) {
   ui::SAY_GET(s, 13, 15, "Precios a modificar (1/2/3):", prices.P_PRECIOS, "P_PRECIOS", "@!");
   ui::SAY_GET(s, 14, 15, "Número de decimales (0/1/2):"_cp, prices.P_DECIM, "P_DECIM", "9",
               ui::range_check(base::Value(0.0), base::Value(2.0)));
-  return read_parameters(s);
+  // The decimals are checked again before the update (leaving their field upwards skips the
+  // check): the same form comes back, with what was typed, until they are 0 to 2.
+  for (;;) {
+    ui::FUNCION(s, {1, 10});
+    ui::READMODAL(s);
+    ui::FUNCION(s);
+    const bool accepted = ui::ULTIMATEC(s) != kEsc;
+    const double decimals = prices.P_DECIM.number_or_zero();
+    if (!accepted || (decimals >= 0 && decimals <= 2)) {
+      ui::CLEAR_GETS(s);
+      return accepted;
+    }
+    ui::ZOLERRORB(s, "El número de decimales debe ser 0, 1 o 2."_cp);
+  }
 }
 
 int AJUEJEC(ui::Session& s, const ArticleRange& range, const PriceUpdate& prices) {

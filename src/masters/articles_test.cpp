@@ -230,6 +230,32 @@ TEST_F(ArticleScreenTest, PriceUpdateThroughItsForms) {
   EXPECT_EQ(seen(-1, 11, 15, 10), "   1100.00");  // back on the article shown before
 }
 
+// Decimals left with Up skip their check: the update checks them again and brings the form
+// back with the range and the increment typed.
+TEST_F(ArticleScreenTest, DecimalsOutOfRangeAreRefusedBeforeTheUpdate) {
+  keys({key::kF8});
+  type("1");
+  type("a");
+  keys({key::kEnter});
+  type("b");
+  keys({key::kEnter});
+  type("10");
+  keys({key::kEnter, key::kEnter});
+  type("5");                        // refused in its field...
+  keys({key::kUp, key::kF10});      // ...and left upwards
+  keys({key::kSpace});              // the box
+  keys({key::kDown, key::kDown, key::kDown, key::kDown});
+  type("1");
+  keys({key::kF10});
+  type("S");
+  keys({key::kUp, key::kEsc, key::kEsc, key::kF10});
+  ACT_ARTI(s_);
+  EXPECT_TRUE(ever_seen_anywhere("El número de decimales debe ser 0, 1 o 2."));
+  EXPECT_TRUE(ever_seen_anywhere("Confirme el ajuste (S/N)"));
+  EXPECT_EQ(number(kArea, 1, &A::PRECIO1), 1100);  // ARA-10 only: the range was kept
+  EXPECT_EQ(number(kArea, 2, &A::PRECIO1), 999);
+}
+
 TEST_F(ArticleScreenTest, RecomputationOfARangeThroughItsForms) {
   keys({key::kF9});
   type("2");  // by description
