@@ -1,7 +1,7 @@
 #include "printing/demo.h"
 
 #include "data/catalogue.h"
-#include "data/open_tables.h"
+#include "data/damaged_tables.h"
 #include "data/records.h"
 #include "data/store.h"
 #include "platform/os/os.h"
@@ -11,10 +11,11 @@
 namespace printing {
 
 void write_demo_printers(const std::filesystem::path& dir) {
+  // Written without its index file, which the first start builds.
   data::Store store(dir);
   table::Workspace& ws = store.tables();
-  data::ABR_IMPR(store);
-  table::WorkArea& a = ws.current();
+  table::WorkArea& a = data::use_table(store, data::kAreaImpres, "impres");
+  data::check_layout<data::ImpresRecord>(a);
   data::ImpresRecord p;
   p.NUMERO = 1;
   p.NOMBRE = "Matricial IBM/EPSON";
