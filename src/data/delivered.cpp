@@ -144,7 +144,7 @@ void write_codigos(const fs::path& dir) {
 // The parameter record of the template, marked deleted: the first-run mark (the colour
 // question comes at the first start).
 void write_paramsa_record(const fs::path& dir, const std::string& file, bool demo) {
-  ParamsaRecord r;
+  ParamsaRecord r = blank_record<ParamsaRecord>();
   r.MAXNIVEL = 7;
   r.GRPCLIE = "43";
   r.GRPPROV = "40";

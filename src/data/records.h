@@ -178,6 +178,10 @@ R blank_record();
 // table and the field.
 template <class R>
 void check_layout(table::WorkArea& area);
+// For a fast path that reads the fields by position (field_of): `area` was checked against
+// R, or a base::RuntimeError.
+template <class R>
+void require_checked(table::WorkArea& area);
 
 // --- reading and writing ----------------------------------------------------------------------
 

@@ -59,6 +59,11 @@ void check_layout(table::WorkArea& area) {
 }
 
 template <class R>
+void require_checked(table::WorkArea& area) {
+  detail::require_layout(area, detail::tag<R>(), "read");
+}
+
+template <class R>
 void read(table::WorkArea& area, R& record) {
   detail::require_layout(area, detail::tag<R>(), "read");
   const Layout<R>& layout = R::layout();

@@ -21,19 +21,25 @@ ArticleFigures figures_from_lines(data::Store& s, std::string_view reference,
   lines->set_order(2);
   // The key fields are read as stored, straight from the record (the fast path of a scan).
   table::DbfFile& t = lines->table();
+  // Each line's fields by position, resolved once (the table was checked against the record).
+  data::require_checked<DesgloseRecord>(*lines);
   const int f_numref = data::field_of(&DesgloseRecord::NUMREF);
   const int f_tipo = data::field_of(&DesgloseRecord::TIPO);
   const int f_recibido = data::field_of(&DesgloseRecord::RECIBIDO);
+  const int f_cantidad = data::field_of(&DesgloseRecord::CANTIDAD);
+  const int f_punit = data::field_of(&DesgloseRecord::PUNIT);
+  const int f_descuen = data::field_of(&DesgloseRecord::DESCUEN);
+  const int f_fecha = data::field_of(&DesgloseRecord::FECHA);
   const std::string ref = base::padr(reference, data::field_width(&DesgloseRecord::NUMREF));
   lines->seek(ref, true);
   for (; !lines->eof() && t.raw_field(lines->recno(), f_numref) == ref; lines->skip(1)) {
     if (on_line) on_line(lines->recno());
     const auto kind = static_cast<DocumentKind>(t.raw_field(lines->recno(), f_tipo)[0]);
     const bool received = t.raw_field(lines->recno(), f_recibido) == "S";
-    const double q = data::get(*lines, &DesgloseRecord::CANTIDAD);
+    const double q = lines->get(f_cantidad).number_or_zero();
     auto net = [&] {
-      const double gross = q * data::get(*lines, &DesgloseRecord::PUNIT);
-      return base::round(gross - gross * data::get(*lines, &DesgloseRecord::DESCUEN) / 100, 0);
+      const double gross = q * lines->get(f_punit).number_or_zero();
+      return base::round(gross - gross * lines->get(f_descuen).number_or_zero() / 100, 0);
     };
     switch (kind) {
       case DocumentKind::kSupplierNote:
@@ -56,7 +62,7 @@ ArticleFigures figures_from_lines(data::Store& s, std::string_view reference,
         }
         break;
       case DocumentKind::kInventory:
-        f.FECHA = data::get(*lines, &DesgloseRecord::FECHA);
+        f.FECHA = lines->get(f_fecha).date_or_empty();
         f.INICIAL = q;
         f.STOCKREAL = q;
         break;
