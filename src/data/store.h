@@ -53,7 +53,8 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // The work areas of the tables.
+  // The work areas of the tables.  The values that key and column expressions may name
+  // (S_MAXNIVEL) come from the workspace's variables, which the Session sets.
   table::Workspace& tables() { return tables_; }
   // The data directory: every table, template and scratch file lives there.
   const std::filesystem::path& data_dir() const { return data_dir_; }
