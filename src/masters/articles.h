@@ -13,6 +13,9 @@
 //
 // The statistics fields are never typed: the document lines keep them up to date as they
 // are saved, and AJU_ARTI rebuilds them from the lines.
+//
+// The routines of the screen select area 33 and leave it selected; ARTTIENEMO puts back the
+// area that was selected.
 
 #include <cstdint>
 #include <string>

@@ -14,6 +14,9 @@
 // Customers and suppliers are told apart only by their account group (S_GRPCLIE,
 // S_GRPPROV): the first characters of the code.  The screen edits the first S_MAXNIVEL
 // characters of CUENTA.
+//
+// The routines of the screen (ACT_CLIE ... VCUENTA) select area 6 and leave it selected;
+// FENTIDAD and ENTTIENEDO put back the area that was selected.
 
 #include <cstdint>
 #include <string>

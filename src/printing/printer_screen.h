@@ -12,7 +12,8 @@
 // the form back with what was typed.
 //
 // Owns XNUMERO, XNOMBRE, XTIPO, XCONECTOR, XCOLUMNAS, XLINEAS (the edit buffer), NUMREC and
-// NUEVO.  COLA is kept in the table and neither shown nor written here.
+// NUEVO.  COLA is kept in the table and neither shown nor written here.  The routines of the
+// screen select area 95 and leave it selected.
 
 #include <cstdint>
 
