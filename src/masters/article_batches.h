@@ -11,7 +11,7 @@
 // short (Esc, a crash, a full disk) leaves whole batches done and the rest as it was.  The
 // recomputation can simply be run again; the price update shows the reference of each
 // article on the message line as it goes, so that it can be started again from the article
-// after the last batch done.
+// after the last batch done.  They select area 33 and leave it selected.
 
 #include <string_view>
 
