@@ -37,6 +37,7 @@ std::string_view digit(std::string_view index_file) { return index_file.substr(i
 // becomes the area's next order.
 void build_index(Store& s, table::WorkArea& area, std::string_view file, std::string_view key) {
   s.reporter().message("Creando índice "_cp + std::string(file));
+  s.reporter().show_now();  // the build writes nothing until it ends
   area.create_index(file, key);
 }
 

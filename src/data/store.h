@@ -29,6 +29,9 @@ class Reporter {
   virtual ~Reporter() = default;
   // A line on the message line (CP850).
   virtual void message(std::string_view text) = 0;
+  // What was reported is shown now: the routine goes on working without writing for a while
+  // (an index build).
+  virtual void show_now() {}
   // The wait box of long work, shown until wait_off().
   virtual void wait_on(const std::vector<std::string>& lines) = 0;
   virtual void wait_off() = 0;

@@ -21,7 +21,15 @@ class Session;
 // The 21 keys whose bindings ZOLSALVAT saves and clears, in their order: F1, F2..F10, Up,
 // Down, Right, Left, Tab, Home, End, Shift-F3, PgDn, PgUp, Esc.
 inline constexpr std::array<int, 21> kSavedKeys = {
-    28, -1, -2, -3, -4, -5, -6, -7, -8, -9, 5, 24, 4, 19, 9, 1, 6, -12, 3, 18, 27};
+    console::key::kF1,    console::key::kF2,    console::key::kF3,     console::key::kF4,
+    console::key::kF5,    console::key::kF6,    console::key::kF7,     console::key::kF8,
+    console::key::kF9,    console::key::kF10,   console::key::kUp,     console::key::kDown,
+    console::key::kRight, console::key::kLeft,  console::key::kTab,    console::key::kHome,
+    console::key::kEnd,   console::key::kShiftF3, console::key::kPgDn, console::key::kPgUp,
+    console::key::kEsc};
+// The code F1 types after Enter (FUNCION): the look-up request a field's validation
+// recognises (last key Enter, next key this code).
+inline constexpr int kLookupRequest = 1;
 // Deepest nesting of ZOLSALVAT levels.
 inline constexpr int kMaxSavedLevels = 7;
 
@@ -34,10 +42,6 @@ struct KeyState {
 // Reads one key.  No argument: does not wait (0 when none is waiting); 0: waits for a key;
 // n: waits at most n seconds (0 when none came).
 int ZOLINKEY(Session& s, std::optional<double> seconds = std::nullopt);
-
-// The code F1 types after Enter in a data-entry screen: the user asks for the look-up list
-// of the field (the field's validation takes it and shows the list).
-inline constexpr int kLookupRequest = 1;
 
 // Function keys of a data-entry screen: 1 makes F1 type Enter followed by code 1; any other
 // k (2-10) makes Fk type Ctrl-W followed by code k.  An empty list removes the definitions

@@ -12,6 +12,8 @@ ScreenReporter::~ScreenReporter() = default;
 
 void ScreenReporter::message(std::string_view text) { PRINTMENS(s_, text); }
 
+void ScreenReporter::show_now() { s_.console().show_progress(); }
+
 void ScreenReporter::wait_on(const std::vector<std::string>& lines) { WAITON(s_, lines); }
 
 void ScreenReporter::wait_off() { WAITON(s_, false); }

@@ -3,6 +3,7 @@
 
 // What the data layer reports, on the screen (the Session's data::Reporter):
 //   message          the message line (row 0, palette entry 6): PRINTMENS
+//   show_now         the screen shown while the work goes on (Console::show_progress)
 //   wait_on/off      the wait box: WAITON
 //   missing_file     the missing-file screen, the end of the program: FALLO
 //   fatal            the fatal end with the box and its tones: throws FinError to the entry
@@ -30,6 +31,7 @@ class ScreenReporter : public data::Reporter {
   ScreenReporter& operator=(const ScreenReporter&) = delete;
 
   void message(std::string_view text) override;
+  void show_now() override;
   void wait_on(const std::vector<std::string>& lines) override;
   void wait_off() override;
   [[noreturn]] void missing_file(std::string_view file) override;
