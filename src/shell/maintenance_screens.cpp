@@ -46,9 +46,9 @@ bool reopen_tables(ui::Session& s) {
   } catch (const base::Error& e) {
     failure = cause_of(s, e);
   }
-  if (failure.empty() && s.g.S_ABIERTOS) return true;
+  if (failure.empty() && s.S_ABIERTOS) return true;
   s.tables().close_all();
-  s.g.S_ABIERTOS = false;
+  s.S_ABIERTOS = false;
   std::string text = "No se pueden abrir todos los ficheros que requiere el programa";
   if (!failure.empty()) text += ": " + failure;
   text += ".\r\nSalga del programa y vuelva a entrar.";
@@ -90,7 +90,7 @@ void MAN_INDI(ui::Session& s) {
   ui::RoutineFrame frame(s, "MAN_INDI");
   if (ui::CONFIRMA(s, "Confirme operación (S/N)"_cp, "SN") != "S") return;
   s.tables().close_all();
-  s.g.S_ABIERTOS = false;
+  s.S_ABIERTOS = false;
   std::string failure;
   try {
     data::delete_index_files(s.data_dir());
@@ -120,7 +120,7 @@ void MAN_BORR(ui::Session& s) {
   if (ui::CONFIRMA(s, "Confirme operación (S/N)"_cp, "SN") != "S") return;
 
   s.tables().close_all();
-  s.g.S_ABIERTOS = false;
+  s.S_ABIERTOS = false;
   PurgeCount count(s);
   data::PurgeEvents events;
   events.table_started = [&count](int table, uint32_t records) {

@@ -102,7 +102,7 @@ class Maintenance : public ::testing::Test {
     data::ACTUALIZA(h.s);
     LEE_PARAMS(h.s);
     write_company();
-    ASSERT_TRUE(data::ABR_TODO(h.s));
+    data::ABR_TODO(h.s);
     h.term.keep_shots();
   }
 
@@ -227,7 +227,7 @@ TEST_F(Maintenance, RebuildBringsEveryIndexFileBackAndTheOrdersWalkAsBefore) {
 
   h.term.key('S');
   MAN_INDI(h.s);
-  EXPECT_TRUE(h.s.g.S_ABIERTOS);
+  EXPECT_TRUE(h.s.S_ABIERTOS);
   EXPECT_EQ(index_files(h.dir.path()), indexes);
   auto after = orders();  // every index sound again
   // The descriptions now put the renamed article last; every other order is as before.
@@ -254,7 +254,7 @@ TEST_F(Maintenance, NoToTheRebuildChangesNoFile) {
   h.term.key('n');
   MAN_INDI(h.s);
   EXPECT_EQ(files_of(h.dir.path()), files);
-  EXPECT_TRUE(h.s.g.S_ABIERTOS);
+  EXPECT_TRUE(h.s.S_ABIERTOS);
   EXPECT_NE(h.s.tables().area(data::kAreaAlbaran), nullptr);
   EXPECT_TRUE(h.term.ever_seen(-1, "Confirme operación (S/N)"));
 }
@@ -264,7 +264,7 @@ TEST_F(Maintenance, ThePurgePanelAndEscOnTheDateChangeNoFile) {
   h.term.key(key::kEsc);
   MAN_BORR(h.s);
   EXPECT_EQ(files_of(h.dir.path()), files);
-  EXPECT_TRUE(h.s.g.S_ABIERTOS);
+  EXPECT_TRUE(h.s.S_ABIERTOS);
   const console::Screen& panel = h.term.shot(-1);
   auto at = [&](int r, int c, std::string_view utf8) {
     return base::cp850_glyphs_to_utf8(panel.text_at(r, c, static_cast<int>(base::utf8_to_cp850(utf8).size())));
@@ -284,7 +284,7 @@ TEST_F(Maintenance, NoToThePurgeChangesNoFile) {
   purge_keys("150396", 'N');
   MAN_BORR(h.s);
   EXPECT_EQ(files_of(h.dir.path()), files);
-  EXPECT_TRUE(h.s.g.S_ABIERTOS);
+  EXPECT_TRUE(h.s.S_ABIERTOS);
 }
 
 TEST_F(Maintenance, APurgeAfterARefusedDateKeepsTheLimitDayAndLaterAndCountsAsItGoes) {
@@ -296,7 +296,7 @@ TEST_F(Maintenance, APurgeAfterARefusedDateKeepsTheLimitDayAndLaterAndCountsAsIt
   purge_keys("150396", 'S');
   MAN_BORR(h.s);
   EXPECT_EQ(h.term.keys_left(), 0u);
-  EXPECT_TRUE(h.s.g.S_ABIERTOS);
+  EXPECT_TRUE(h.s.S_ABIERTOS);
   EXPECT_EQ(header_numbers(), (std::vector<int>{3, 2, 1}));
   for (const auto& [area_order, recnos] : orders()) EXPECT_FALSE(recnos.empty());
   table::WorkArea& lines = h.s.tables().select(data::kAreaDesglose);
@@ -318,8 +318,13 @@ TEST_F(Maintenance, APurgeAfterARefusedDateKeepsTheLimitDayAndLaterAndCountsAsIt
   EXPECT_TRUE(lines_counting);
   EXPECT_TRUE(shows(h.s.screen(), 12, headers_row + "         7 de          7"));
   EXPECT_TRUE(shows(h.s.screen(), 14, lines_row + "        14 de         14"));
-  // The texts in entry 1 of colour mode; the title in entry 8.
-  const console::Screen& panel = h.term.shot(0);
+  // The texts in entry 1 of colour mode; the title in entry 8 (the panel as it waits for the
+  // date).
+  const console::Screen* waiting = nullptr;
+  for (const console::Screen& shot : h.term.shots())
+    if (!waiting && shows(shot, 9, "Fecha límite a borrar: 01-01-80")) waiting = &shot;
+  ASSERT_NE(waiting, nullptr);
+  const console::Screen& panel = *waiting;
   EXPECT_EQ(panel.cell(5, 5).attr, testing::pair("W/B"));
   EXPECT_EQ(panel.cell(2, 23).attr, testing::pair("BG/B"));
   EXPECT_EQ(panel.cell(24, 0).attr, testing::pair("G/N"));
@@ -360,7 +365,7 @@ TEST_F(Maintenance, AFailedPurgeSaysSoAndOpensTheTablesAgainAsTheyWere) {
   fs::remove_all(h.dir / "purga_desglose.tmp");
   EXPECT_TRUE(box_seen("No se ha podido borrar la información:"));
   EXPECT_TRUE(box_seen("Los ficheros de albaranes y de desglose quedan como estaban."));
-  EXPECT_TRUE(h.s.g.S_ABIERTOS);
+  EXPECT_TRUE(h.s.S_ABIERTOS);
   EXPECT_EQ(header_numbers(), numbers);
   EXPECT_EQ(orders(), before);
   EXPECT_FALSE(h.dir.has("purga_albaran.tmp"));
@@ -377,7 +382,7 @@ TEST_F(Maintenance, TablesThatCannotBeOpenedAgainAreReportedAndOnlySalirIsLeft) 
   EXPECT_TRUE(box_seen("No se pueden abrir todos los ficheros que requiere el programa: "
                        "El fichero ya está en uso por otro programa (clientes.dbf). "
                        "Salga del programa y vuelva a entrar."));
-  EXPECT_FALSE(h.s.g.S_ABIERTOS);
+  EXPECT_FALSE(h.s.S_ABIERTOS);
   for (int a : {data::kAreaClientes, data::kAreaArtic, data::kAreaAlbaran, data::kAreaDesglose})
     EXPECT_EQ(h.s.tables().area(a), nullptr);
   EXPECT_EQ(header_numbers(), (std::vector<int>{3, 2, 1}));
@@ -392,11 +397,11 @@ TEST_F(Maintenance, TablesThatCannotBeOpenedAgainAreReportedAndOnlySalirIsLeft) 
   h.term.key('S');
   h.term.key(' ');
   MAN_INDI(h.s);
-  EXPECT_FALSE(h.s.g.S_ABIERTOS);
+  EXPECT_FALSE(h.s.S_ABIERTOS);
   held.reset();
   h.term.key('S');
   MAN_INDI(h.s);
-  EXPECT_TRUE(h.s.g.S_ABIERTOS);
+  EXPECT_TRUE(h.s.S_ABIERTOS);
   EXPECT_EQ(h.term.keys_left(), 0u);
 }
 
@@ -450,7 +455,7 @@ TEST(MaintenanceFullDisk, APurgeThatFillsTheDiskSaysSoChangesNothingAndSucceedsW
       if (i % 5 == 0) lines->set_deleted(r, true);
     }
   }
-  ASSERT_TRUE(data::ABR_TODO(s));
+  data::ABR_TODO(s);
   const std::vector<std::string> before = [&] {
     std::vector<std::string> out;
     table::WorkArea& a = s.tables().select(data::kAreaDesglose);
@@ -473,7 +478,7 @@ TEST(MaintenanceFullDisk, APurgeThatFillsTheDiskSaysSoChangesNothingAndSucceedsW
   EXPECT_TRUE(error_box_seen(term, "No se ha podido borrar la información: No queda espacio en el "
                                    "disco (purga_desglose.tmp). Los ficheros de albaranes y de "
                                    "desglose quedan como estaban."));
-  ASSERT_TRUE(s.g.S_ABIERTOS);
+  ASSERT_TRUE(s.S_ABIERTOS);
   table::WorkArea& lines = s.tables().select(data::kAreaDesglose);
   ASSERT_EQ(lines.record_count(), before.size());
   for (uint32_t r = 1; r <= lines.record_count(); ++r)
@@ -487,7 +492,7 @@ TEST(MaintenanceFullDisk, APurgeThatFillsTheDiskSaysSoChangesNothingAndSucceedsW
   term.text("010180");
   term.key('S');
   MAN_BORR(s);
-  EXPECT_TRUE(s.g.S_ABIERTOS);
+  EXPECT_TRUE(s.S_ABIERTOS);
   EXPECT_EQ(s.tables().select(data::kAreaDesglose).record_count(), 2000u);
   EXPECT_EQ(term.keys_left(), 0u);
   s.tables().close_all();

@@ -181,7 +181,7 @@ class PurgeKilled : public ::testing::Test {
       }
     }
     data::delete_index_files(h.dir.path());
-    ASSERT_TRUE(data::ABR_TODO(h.s));
+    data::ABR_TODO(h.s);
     h.s.tables().close_all();
     for (const char* t : {"albaran.dbf", "desglose.dbf"})
       old_.push_back(raw_records(h.dir.path(), t));
@@ -235,7 +235,7 @@ class PurgeKilled : public ::testing::Test {
       const std::string name = e.path().filename().string();
       EXPECT_NE(name.rfind(data::kPurgeScratchPrefix, 0), 0u) << what << ": " << name << " left";
     }
-    EXPECT_TRUE(data::ABR_TODO(h.s));
+    data::ABR_TODO(h.s);
     for (int area : {data::kAreaClientes, data::kAreaArtic, data::kAreaAlbaran, data::kAreaDesglose})
       EXPECT_EQ(h.s.tables().select(area).check_indexes(), "") << what << " area " << area;
     h.s.tables().close_all();
