@@ -12,6 +12,7 @@
 #include "data/catalogue.h"
 #include "data/records.h"
 #include "platform/base/errors.h"
+#include "platform/base/scope.h"
 #include "platform/os/os.h"
 #include "platform/table/dbf.h"
 
@@ -197,7 +198,9 @@ std::vector<PurgedTable> purge_documents(const fs::path& dir, base::Date limit,
   const std::vector<DocumentTable> tables = document_tables();
   std::vector<PurgedTable> result;
   std::vector<Rename> renames;
-  try {
+  {
+    // Until the purge is decided, a failure leaves the tables and drops the scratch files.
+    const base::ScopeFail drop([&dir] { remove_scratch_files(dir); });
     for (size_t i = 0; i < tables.size(); ++i) {
       const DocumentTable& t = tables[i];
       const fs::path file = table::DbfFile::find(dir, t.def.file);
@@ -248,9 +251,6 @@ std::vector<PurgedTable> purge_documents(const fs::path& dir, base::Date limit,
     write_synced(dir / std::string(kPurgeListNew), text);
     step(events, "decide");
     os::rename_file(dir / std::string(kPurgeListNew), dir / std::string(kPurgeList));
-  } catch (...) {
-    remove_scratch_files(dir);
-    throw;
   }
   step(events, "sync directory");
   sync_dir(dir);
