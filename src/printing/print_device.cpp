@@ -268,7 +268,7 @@ std::map<std::string, Destination> read_settings(const fs::path& dir) {
     if (trimmed.empty() || trimmed[0] == '#') continue;
     auto bad = [&](const char* why) {
       throw base::RuntimeError(kSubsystem, 2,
-                               std::string(why) + " (línea " + std::to_string(number) + ")",
+                               std::string(why) + " (línea "_cp + std::to_string(number) + ")",
                                {}, file.string());
     };
     size_t eq = trimmed.find('=');

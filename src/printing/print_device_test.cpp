@@ -122,6 +122,14 @@ TEST_F(PrintDeviceTest, SettingsFile) {
     settings(bad);
     EXPECT_THROW(read_settings(dir()), base::RuntimeError);
   }
+  // The error screen shows the description as it is: CP850 text naming the line.
+  settings("# printers\nlpt1 = printer x\n");
+  try {
+    read_settings(dir());
+    ADD_FAILURE() << "a bad line was accepted";
+  } catch (const base::RuntimeError& e) {
+    EXPECT_EQ(e.description(), base::utf8_to_cp850("Se esperaba file o command (línea 2)"));
+  }
   std::filesystem::remove(file(kSettingsFile));
   EXPECT_TRUE(read_settings(dir()).empty());
 }
