@@ -30,7 +30,7 @@
 // deleted records hidden then reads no record at all).
 
 // Record numbers are 1-based.  Record 0 and record_count() + 1 and beyond are the phantom
-// record: every field blank, not deleted; writes to it are ignored, as by the old run time.
+// record: every field blank, not deleted; writes to it are ignored.
 //
 // A view returned by raw_record/raw_field stays valid until the next read of another record of
 // this table (get, deleted, raw_record, raw_field) or the next call that changes the size of

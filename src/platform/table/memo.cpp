@@ -21,12 +21,12 @@ constexpr uint64_t kMaxMemo = 16u << 20;
 
 [[noreturn]] void os_fail(int subcode, const char* what, const std::filesystem::path& p) {
   const int err = errno;
-  throw base::OpenError("DBFNTX", subcode, std::string(what) + ": " + std::strerror(err), "memo",
+  throw base::OpenError("MEMO", subcode, std::string(what) + ": " + std::strerror(err), "memo",
                         p.string(), err);
 }
 
 [[noreturn]] void corrupt(const std::string& what, const std::filesystem::path& p) {
-  throw base::CorruptFileError("DBFNTX", 1012, "Corruption detected: " + what, "memo", p.string());
+  throw base::CorruptFileError("MEMO", 1012, "Corruption detected: " + what, "memo", p.string());
 }
 
 void put_u32(unsigned char* p, uint32_t v) {
@@ -126,7 +126,7 @@ std::string MemoFile::read(uint32_t block) const {
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      throw base::OpenError("DBFNTX", 1010, std::string("Read error: ") + std::strerror(err),
+      throw base::OpenError("MEMO", 1010, std::string("Read error: ") + std::strerror(err),
                             "memo", path_.string(), err);
     }
     if (n == 0) break;

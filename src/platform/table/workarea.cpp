@@ -18,7 +18,7 @@ std::string upper(std::string_view s) {
 }
 
 [[noreturn]] void area_error(const std::string& what) {
-  throw base::RuntimeError("DBCMD", 2001, what);
+  throw base::RuntimeError("TABLA", 2001, what);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ std::filesystem::path WorkArea::index_path(std::string_view file_name, bool crea
   std::filesystem::path p = DbfFile::find(ws_.dir(), file_name);
   if (!p.empty()) return p;
   if (create) return ws_.dir() / std::string(file_name);
-  throw base::OpenError("DBFNTX", 1001, "Open error (" + std::string(std::strerror(ENOENT)) + ")",
+  throw base::OpenError("INDICE", 1001, "Open error (" + std::string(std::strerror(ENOENT)) + ")",
                         "open", (ws_.dir() / std::string(file_name)).string(), ENOENT);
 }
 
@@ -154,7 +154,7 @@ bool WorkArea::sync(Order& o) {
   if (f.positioned() && f.recno() == recno_) return true;
   key_of(o, recno_, old_key_);
   if (f.seek_entry(old_key_, recno_)) return true;
-  throw base::CorruptFileError("DBFNTX", 1012,
+  throw base::CorruptFileError("TABLA", 1012,
                                "Corrupt index file (record " + std::to_string(recno_) + " missing)",
                                "", f.path().string());
 }
