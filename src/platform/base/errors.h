@@ -77,6 +77,17 @@ class WriteError : public Error {
   using Error::Error;
 };
 
+// A write refused because the file was found damaged when it was opened: it is open for
+// reading only, and the description says what is wrong with it (os_code 0).  Nothing of a
+// damaged file is ever overwritten or cut.
+class DamagedFileError : public WriteError {
+ public:
+  DamagedFileError(std::string subsystem, int subcode, std::string description,
+                   std::string operation = {}, std::string filename = {})
+      : WriteError(std::move(subsystem), subcode, std::move(description), std::move(operation),
+                   std::move(filename), 0) {}
+};
+
 // A data file (table, memo, index) is damaged or not of the expected layout.
 class CorruptFileError : public Error {
  public:

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
 #include "platform/table/dbf.h"
@@ -25,10 +26,12 @@ constexpr uint32_t kDescriptorSize = 32;
 constexpr char kHeaderEnd = 0x0D;
 constexpr char kFileEnd = 0x1A;
 constexpr size_t kGrowMin = size_t{64} << 10;  // small tables stay small while open
-// The deleted-record count and the modification time it goes with, in reserved header bytes:
-// count, seconds (low 32 bits), nanoseconds.
+// The deleted-record count and the stamp it goes with (the file's modification time), in
+// reserved header bytes: count (kUnknownDeleted when not known), seconds (low 32 bits),
+// nanoseconds.
 constexpr size_t kStampAt = 16;
 constexpr size_t kStampSize = 12;
+constexpr uint32_t kUnknownDeleted = UINT32_MAX;
 
 inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -56,17 +59,20 @@ inline void put_u16(char* p, uint32_t v) {
   p[1] = static_cast<char>(v >> 8);
 }
 
+// `what` is CP850 text.
 [[noreturn]] inline void os_fail(int subcode, const std::string& what, const fs::path& p, int err) {
   throw base::OpenError("TABLA", subcode, what + ": " + std::strerror(err), "table", p.string(),
                         err);
 }
 
 [[noreturn]] inline void corrupt(const std::string& what, const fs::path& p) {
-  throw base::CorruptFileError("TABLA", 1012, "Corruption detected: " + what, "table", p.string());
+  using namespace base::literals;
+  throw base::CorruptFileError("TABLA", 1012, "Tabla dañada: "_cp + what, "table", p.string());
 }
 
 [[noreturn]] inline void bad_definition(const std::string& what, std::string_view name) {
-  throw base::RuntimeError("TABLA", 1021, "Invalid field list: " + what, "create",
+  using namespace base::literals;
+  throw base::RuntimeError("TABLA", 1021, "Lista de campos no válida: "_cp + what, "create",
                            std::string(name));
 }
 
@@ -79,26 +85,27 @@ inline bool valid_field_name(std::string_view n) {
 
 // Checks one field definition, fixing the widths of D, L and M; empty when valid.
 inline std::string check_field(FieldDef& f) {
+  using namespace base::literals;
   switch (f.type) {
     case 'C':
-      if (f.width < 1 || f.width > 254 || f.decimals != 0) return "width of text field " + f.name;
+      if (f.width < 1 || f.width > 254 || f.decimals != 0) return "anchura del campo de texto " + f.name;
       return {};
     case 'N':
     case 'F':
       if (f.width < 1 || f.width > 20 || f.decimals < 0 || f.decimals > 15 ||
           (f.decimals > 0 && f.decimals > f.width - 2))
-        return "width or decimals of number field " + f.name;
+        return "anchura o decimales del campo numérico "_cp + f.name;
       return {};
     case 'D':
     case 'L':
     case 'M': {
       const int fixed = f.type == 'D' ? 8 : f.type == 'L' ? 1 : 10;
       if (f.width == 0) f.width = fixed;
-      if (f.width != fixed || f.decimals != 0) return "width of field " + f.name;
+      if (f.width != fixed || f.decimals != 0) return "anchura del campo " + f.name;
       return {};
     }
     default:
-      return "type of field " + f.name;
+      return "tipo del campo " + f.name;
   }
 }
 

@@ -4,15 +4,17 @@
 #include <system_error>
 
 #include "platform/table/dbf_internal.h"
+#include "platform/table/io.h"
 
 namespace table {
 
 namespace fs = std::filesystem;
 using namespace dbf_detail;
+using namespace base::literals;
 
 const FieldDef& DbfFile::field_at(int field) const {
   if (field < 0 || field >= field_count())
-    throw base::RuntimeError("TABLA", 1023, "Field number out of range",
+    throw base::RuntimeError("TABLA", 1023, "Número de campo fuera de la tabla"_cp,
                              "field " + std::to_string(field), path_.string());
   return fields_[static_cast<size_t>(field)];
 }
@@ -39,7 +41,7 @@ base::Value DbfFile::get(uint32_t recno, int field) {
       uint32_t block = 0;
       const auto res = std::from_chars(ptr.data(), ptr.data() + ptr.size(), block);
       if (res.ec != std::errc() || res.ptr != ptr.data() + ptr.size())
-        corrupt("memo pointer \"" + std::string(ptr) + "\" of field " + f.name + " in record " +
+        corrupt("el puntero de memo \"" + std::string(ptr) + "\" del campo " + f.name + " en el registro " +
                     std::to_string(recno), path_);
       if (block == 0 || !memo_.is_open()) return base::Value(std::string());
       return base::Value(memo_.read(block));
@@ -51,96 +53,104 @@ base::Value DbfFile::get(uint32_t recno, int field) {
 void DbfFile::put(uint32_t recno, int field, const base::Value& v) {
   const FieldDef& f = field_at(field);
   if (recno == 0 || recno > count_) return;
-  mark_changed();
-  struct Follow {  // however the store below ends, the cached record follows the file
-    DbfFile& table;
-    uint32_t recno;
-    ~Follow() { table.written_record(recno); }
-  } follow{*this, recno};
-  char* out = record_ptr(recno) + f.offset;
-  const auto w = static_cast<size_t>(f.width);
-  const auto mismatch = [&] {
-    throw base::RuntimeError("TABLA", 1020, "Data type error",
+  const bool fits = v.is_nil() || (f.type == 'N' && v.is_number()) || (f.type == 'D' && v.is_date()) ||
+                    (f.type == 'L' && v.is_logical()) || ((f.type == 'M' || f.type == 'C') && v.is_text());
+  if (!fits)
+    throw base::RuntimeError("TABLA", 1020, "Tipo de dato incorrecto",
                              std::string("field ") + f.name + " (" + f.type + ") given " +
                                  base::type_letter(v.type()), path_.string());
-  };
+  mark_changed();
+  const auto w = static_cast<size_t>(f.width);
   if (v.is_nil()) {
-    std::memset(out, ' ', w);
+    std::memset(writable_record(recno) + f.offset, ' ', w);
+    done_record(recno);
     return;
   }
   switch (f.type) {
     case 'N':
-      if (!v.is_number()) mismatch();
-      format_number(v.number(), f.width, f.decimals, out);
-      return;
+      format_number(v.number(), f.width, f.decimals, writable_record(recno) + f.offset);
+      break;
     case 'D':
-      if (!v.is_date()) mismatch();
-      std::memcpy(out, base::date_to_dtos(v.date()).data(), 8);
-      return;
+      std::memcpy(writable_record(recno) + f.offset, base::date_to_dtos(v.date()).data(), 8);
+      break;
     case 'L':
-      if (!v.is_logical()) mismatch();
-      out[0] = v.logical() ? 'T' : 'F';
-      return;
+      writable_record(recno)[f.offset] = v.logical() ? 'T' : 'F';
+      break;
     case 'M': {
-      if (!v.is_text()) mismatch();
       if (v.text().empty() || !memo_.is_open()) {
-        std::memset(out, ' ', w);
-        return;
+        std::memset(writable_record(recno) + f.offset, ' ', w);
+        break;
       }
       const uint32_t block = memo_.write(v.text());
-      out = record_ptr(recno) + f.offset;
+      char* out = writable_record(recno) + f.offset;
       char digits[16];
       const auto res = std::to_chars(digits, digits + sizeof digits, block);
       const auto n = static_cast<size_t>(res.ptr - digits);
       std::memset(out, ' ', w - n);
       std::memcpy(out + (w - n), digits, n);
-      return;
+      break;
     }
-    default:
-      if (!v.is_text()) mismatch();
-      put_raw(recno, field, v.text());
+    default: {
+      char* out = writable_record(recno) + f.offset;
+      const std::string& t = v.text();
+      const size_t n = std::min(w, t.size());
+      std::memcpy(out, t.data(), n);
+      std::memset(out + n, ' ', w - n);
+    }
   }
+  done_record(recno);
 }
 
 void DbfFile::put_raw(uint32_t recno, int field, std::string_view bytes) {
   const FieldDef& f = field_at(field);
   if (recno == 0 || recno > count_) return;
   mark_changed();
-  char* out = record_ptr(recno) + f.offset;
+  char* out = writable_record(recno) + f.offset;
   const size_t w = static_cast<size_t>(f.width);
   const size_t n = std::min(w, bytes.size());
   std::memcpy(out, bytes.data(), n);
   std::memset(out + n, ' ', w - n);
-  written_record(recno);
+  done_record(recno);
 }
 
 void DbfFile::put_raw_record(uint32_t recno, std::string_view bytes) {
   if (recno == 0 || recno > count_) return;
   mark_changed();
-  char* out = record_ptr(recno);
+  char* out = writable_record(recno);
   const char before = out[0];
   const size_t n = std::min<size_t>(record_len_, bytes.size());
   std::memmove(out, bytes.data(), n);
   std::memset(out + n, ' ', record_len_ - n);
   note_flag(before, out[0]);
-  written_record(recno);
+  done_record(recno);
 }
 
 void DbfFile::set_deleted(uint32_t recno, bool deleted) {
   if (recno == 0 || recno > count_) return;
   mark_changed();
-  char& flag = record_ptr(recno)[0];
+  char& flag = writable_record(recno)[0];
   const char before = flag;
   flag = deleted ? '*' : ' ';
   note_flag(before, flag);
-  written_record(recno);
+  done_record(recno);
 }
 
 uint32_t DbfFile::append_blank() {
   mark_changed();
-  if (count_ == UINT32_MAX) os_fail(1011, "Write error (table full)", path_, EFBIG);
+  if (count_ == UINT32_MAX)
+    throw base::WriteError("TABLA", 1011, "La tabla no admite más registros"_cp, "append", path_.string(), EFBIG);
+  if (overlay()) {
+    char* r = ov_.alloc(record_len_);
+    std::memset(r, ' ', record_len_);
+    ov_.added.push_back(r);
+    ++count_;
+    write_count();
+    return count_;
+  }
   const size_t end = header_len_ + static_cast<size_t>(count_ + 1) * record_len_;
   reserve(end + 1);
+  // The blank record, the end mark behind it, then the count that covers it.
+  io::store(record_len_ + 1);
   std::memset(data_ + end - record_len_, ' ', record_len_);
   data_[end] = kFileEnd;
   ++count_;
@@ -151,17 +161,25 @@ uint32_t DbfFile::append_blank() {
 
 void DbfFile::zap() {
   mark_changed();
+  if (tx_) {
+    tx_->make_direct(*this);
+    ov_active_ = false;
+  }
   count_ = 0;
   deleted_ = 0;
+  io::store(1);
+  data_[header_len_] = kFileEnd;  // the file keeps its length (slack) until close
   write_count();
-  set_length(header_len_ + 1);
-  data_[header_len_] = kFileEnd;
   drop_cache();
   if (memo_.is_open()) memo_.zap();
 }
 
 void DbfFile::pack(const std::function<void(uint32_t, uint32_t)>& moved) {
   mark_changed();
+  if (tx_) {
+    tx_->make_direct(*this);
+    ov_active_ = false;
+  }
   uint32_t kept = 0;
   for (uint32_t r = 1; r <= count_; ++r) {
     const char* rec = record_ptr(r);
@@ -169,6 +187,7 @@ void DbfFile::pack(const std::function<void(uint32_t, uint32_t)>& moved) {
     if (rec[0] == '*') continue;
     ++kept;
     if (kept != r) {
+      io::store(record_len_);
       std::memmove(record_ptr(kept), rec, record_len_);
       follow(kept);
     }
@@ -177,7 +196,11 @@ void DbfFile::pack(const std::function<void(uint32_t, uint32_t)>& moved) {
   count_ = kept;
   deleted_ = 0;
   write_count();
-  commit();
+  // The records removed are given back to the disk (unlike the slack of appends).
+  const size_t end = header_len_ + static_cast<size_t>(kept) * record_len_;
+  set_length(end + 1);
+  io::store(1);
+  data_[end] = kFileEnd;
 }
 
 

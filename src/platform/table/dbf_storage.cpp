@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include "platform/table/dbf_internal.h"
+#include "platform/table/io.h"
 
 namespace table {
 
 namespace fs = std::filesystem;
 using namespace dbf_detail;
+using namespace base::literals;
 
 void DbfFile::set_resident_limit(size_t bytes) {
   resident_limit_ = bytes;
@@ -69,8 +71,8 @@ void DbfFile::load(uint32_t recno) {
   while (got < want) {
     const ssize_t r = ::pread(fd_, out + got, want - got, at + static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) os_fail(1010, "Read error", path_, errno);
-    if (r == 0) corrupt("record " + std::to_string(first + got / record_len_ + 1) + " cut short", path_);
+    if (r < 0) os_fail(1010, "Error de lectura", path_, errno);
+    if (r == 0) corrupt("el registro " + std::to_string(first + got / record_len_ + 1) + " está cortado"_cp, path_);
     got += static_cast<size_t>(r);
   }
   for (uint64_t g = group; g <= last_group; ++g) {
@@ -118,11 +120,14 @@ void DbfFile::follow(uint32_t recno) {
 void DbfFile::reserve(size_t bytes) {
   if (bytes <= mapped_) return;
   const size_t want = std::max(bytes, mapped_ + std::max(kGrowMin, mapped_ / 4));
-  int rc = ::posix_fallocate(fd_, static_cast<off_t>(mapped_), static_cast<off_t>(want - mapped_));
-  if (rc == EOPNOTSUPP || rc == EINVAL) rc = ::ftruncate(fd_, static_cast<off_t>(want)) == 0 ? 0 : errno;
-  if (rc != 0) os_fail(1011, "Write error", path_, rc);
+  io::allocate(fd_, mapped_, want - mapped_, path_);
+  grown_ = true;
   void* m = ::mremap(data_, mapped_, want, MREMAP_MAYMOVE);
-  if (m == MAP_FAILED) os_fail(1011, "Write error (map)", path_, errno);
+  if (m == MAP_FAILED) {
+    const int err = errno;
+    throw base::WriteError("TABLA", 1011, "No se puede ampliar la tabla en memoria (mremap)", "mremap",
+                           path_.string(), err);
+  }
   data_ = static_cast<char*>(m);
   mapped_ = want;
   last_page_ = ~size_t{0};
@@ -131,12 +136,19 @@ void DbfFile::reserve(size_t bytes) {
 
 void DbfFile::set_length(size_t bytes) {
   if (bytes == mapped_) return;
-  if (bytes > mapped_) {
-    reserve(bytes);
-  }
-  if (::ftruncate(fd_, static_cast<off_t>(bytes)) != 0) os_fail(1011, "Write error", path_, errno);
+  if (bytes > mapped_) reserve(bytes);
+  io::truncate(fd_, bytes, path_);
+  remap(bytes);
+}
+
+void DbfFile::remap(size_t bytes) {
+  if (bytes == mapped_) return;
   void* m = ::mremap(data_, mapped_, bytes, MREMAP_MAYMOVE);
-  if (m == MAP_FAILED) os_fail(1011, "Write error (map)", path_, errno);
+  if (m == MAP_FAILED) {
+    const int err = errno;
+    throw base::WriteError("TABLA", 1011, "No se puede ampliar la tabla en memoria (mremap)", "mremap",
+                           path_.string(), err);
+  }
   data_ = static_cast<char*>(m);
   mapped_ = bytes;
   last_page_ = ~size_t{0};
@@ -144,68 +156,242 @@ void DbfFile::set_length(size_t bytes) {
 }
 
 void DbfFile::check_writable() const {
-  if (fd_ < 0) throw base::RuntimeError("TABLA", 1022, "Table not open", "write", path_.string());
-  if (read_only_) os_fail(1011, "Write error (read-only file)", path_, EACCES);
+  if (fd_ < 0) throw base::RuntimeError("TABLA", 1030, "La tabla no está abierta"_cp, "write", path_.string());
+  if (!damage_.empty())
+    throw base::DamagedFileError("TABLA", 1011, "La tabla está dañada: "_cp + damage_, "write",
+                                 path_.string());
+  if (read_only_)
+    throw base::WriteError("TABLA", 1011, "La tabla es de solo lectura", "write", path_.string(), EACCES);
+}
+
+void DbfFile::header_changed() {
+  if (overlay()) {
+    ov_.head = true;
+    return;
+  }
+  io::store(sizeof head_);
+  std::memcpy(data_, head_, sizeof head_);
 }
 
 void DbfFile::mark_changed() {
   check_writable();
+  tx_change();
+  stamp_.valid = false;  // the contents change: the stamp no longer describes them
+  stamp_on_disk_ = false;
   if (changed_) return;
   changed_ = true;
-  today_ymd(data_ + 1);
-  std::memset(data_ + kStampAt, 0, kStampSize);  // a crash from here on leaves no count behind
-  write_count();
+  today_ymd(head_ + 1);
+  std::memset(head_ + kStampAt, 0, kStampSize);  // a crash from here on leaves no stamp behind
+  put_u32(head_ + 4, count_);
+  header_changed();
 }
 
-void DbfFile::store_deleted_count() {
-  if (read_only_ || !changed_ || deleted_ < 0) return;
-  timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  char stamp[kStampSize];
-  put_u32(stamp, static_cast<uint32_t>(deleted_));
-  put_u32(stamp + 4, static_cast<uint32_t>(now.tv_sec));
-  put_u32(stamp + 8, static_cast<uint32_t>(now.tv_nsec));
-  if (::pwrite(fd_, stamp, sizeof stamp, kStampAt) != static_cast<ssize_t>(sizeof stamp)) return;
-  // The file's modification time becomes the one stored, from the system's own clock; any
-  // later write, here or elsewhere, moves it on.
-  const timespec times[2] = {{0, UTIME_OMIT}, now};
-  ::futimens(fd_, times);
+void DbfFile::write_count() {
+  put_u32(head_ + 4, count_);
+  header_changed();
 }
 
-void DbfFile::write_count() { put_u32(data_ + 4, count_); }
-
-
-void DbfFile::commit() {
-  if (fd_ < 0 || !loaded_ || !changed_) return;
-  const size_t end = header_len_ + static_cast<size_t>(count_) * record_len_;
-  set_length(end + 1);
-  data_[end] = kFileEnd;
+void DbfFile::write_stamp(const TableStamp& s) {
+  put_u32(head_ + kStampAt, deleted_ >= 0 ? static_cast<uint32_t>(deleted_) : kUnknownDeleted);
+  put_u32(head_ + kStampAt + 4, s.sec);
+  put_u32(head_ + kStampAt + 8, s.nsec);
+  put_u32(head_ + 4, count_);
 }
+
+void DbfFile::store_stamp() {
+  const TableStamp s = make_stamp();
+  write_stamp(s);
+  io::store(sizeof head_);
+  std::memcpy(data_, head_, sizeof head_);
+  // The file's modification time becomes the stamp, from the system's own clock; any later
+  // write, here or elsewhere, moves it on.
+  stamp_on_disk_ = io::set_mtime(fd_, timespec{static_cast<time_t>(s.sec), static_cast<long>(s.nsec)}, path_);
+  changed_ = false;
+}
+
+void DbfFile::commit() {}
 
 void DbfFile::close() {
   if (fd_ < 0) return;
-  try {
-    commit();
-  } catch (...) {
-    if (data_) ::munmap(data_, mapped_);
-    ::close(fd_);
-    fd_ = -1;
-    data_ = nullptr;
-    count_ = 0;
-    memo_.close();
-    throw;
+  if (tx_) {
+    if (memo_.is_open()) tx_->leave(memo_);
+    tx_->leave(*this);
   }
-  if (data_) ::munmap(data_, mapped_);
-  data_ = nullptr;
-  mapped_ = 0;
-  count_ = 0;  // a closed table reads as empty; writes are refused
-  store_deleted_count();
-  ::close(fd_);
-  fd_ = -1;
-  memo_.close();
-  cache_.reset();
-  slots_.clear();
-  map_reads_ = true;
+  struct Release {  // however the writes below end, the file is closed
+    DbfFile& t;
+    ~Release() {
+      if (t.data_) ::munmap(t.data_, t.mapped_);
+      t.data_ = nullptr;
+      t.mapped_ = 0;
+      t.count_ = 0;  // a closed table reads as empty; writes are refused
+      ::close(t.fd_);
+      t.fd_ = -1;
+      t.cache_.reset();
+      t.slots_.clear();
+      t.map_reads_ = true;
+      t.ov_.clear();
+      t.ov_active_ = false;
+      t.memo_.close();
+    }
+  } release{*this};
+  if (loaded_ && !read_only_ && damage_.empty()) {
+    // The slack this session grew is cut; the stamp is written when the contents changed or
+    // index files were stamped with a stamp made for them (and again after the cut, which
+    // moves the file's time).
+    const size_t end = header_len_ + static_cast<size_t>(count_) * record_len_;
+    const bool cut = (grown_ || changed_) && mapped_ != end + 1;
+    const bool store = changed_ || cut || (!stamp_on_disk_ && stamp_.valid);
+    if (cut) {
+      set_length(end + 1);
+      io::store(1);
+      data_[end] = kFileEnd;
+    }
+    if (store) store_stamp();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The overlay of a transaction
+
+char* DbfFile::Overlay::alloc(size_t n) {
+  constexpr size_t kChunk = size_t{64} << 10;
+  if (chunks.empty() || used + n > std::max(kChunk, n)) {
+    chunks.push_back(std::make_unique<char[]>(std::max(kChunk, n)));
+    used = 0;
+  }
+  char* p = chunks.back().get() + used;
+  used += n;
+  bytes += n;
+  return p;
+}
+
+void DbfFile::Overlay::clear() {
+  dirty.clear();
+  added.clear();
+  chunks.clear();
+  used = 0;
+  bytes = 0;
+  head = false;
+}
+
+char* DbfFile::writable_record(uint32_t recno) {
+  if (!overlay()) return record_ptr(recno);
+  if (recno > ov_.base_count) return ov_.added[recno - ov_.base_count - 1];
+  auto [it, fresh] = ov_.dirty.try_emplace(recno, nullptr);
+  if (fresh) {
+    it->second = ov_.alloc(record_len_);
+    // The record as it is in the file (through the mapping or the cache).
+    const bool active = ov_active_;
+    ov_active_ = false;
+    const std::string_view now = raw_record(recno);
+    ov_active_ = active;
+    std::memcpy(it->second, now.data(), record_len_);
+  }
+  return it->second;
+}
+
+void DbfFile::done_record(uint32_t recno) {
+  if (overlay()) return;
+  io::store(record_len_);
+  written_record(recno);
+}
+
+void DbfFile::tx_begin() {
+  ov_.clear();
+  ov_.base_count = count_;
+  ov_active_ = true;
+  saved_.count = count_;
+  saved_.deleted = deleted_;
+  std::memcpy(saved_.head, head_, sizeof head_);
+  saved_.changed = changed_;
+  saved_.stamp = stamp_;
+  saved_.stamp_on_disk = stamp_on_disk_;
+}
+
+bool DbfFile::tx_pending() const { return ov_.head || !ov_.dirty.empty() || !ov_.added.empty(); }
+
+void DbfFile::tx_ranges(std::vector<Range>& out) const {
+  if (ov_.head) out.push_back({0, sizeof head_});
+  std::vector<uint32_t> recs;
+  recs.reserve(ov_.dirty.size());
+  for (const auto& [r, p] : ov_.dirty) recs.push_back(r);
+  std::sort(recs.begin(), recs.end());
+  for (size_t i = 0; i < recs.size();) {
+    size_t j = i + 1;
+    while (j < recs.size() && recs[j] == recs[j - 1] + 1) ++j;
+    out.push_back({header_len_ + uint64_t{recs[i] - 1} * record_len_, uint64_t{j - i} * record_len_});
+    i = j;
+  }
+  if (!ov_.added.empty())
+    out.push_back({header_len_ + uint64_t{ov_.base_count} * record_len_,
+                   uint64_t{ov_.added.size()} * record_len_ + 1});
+}
+
+uint64_t DbfFile::tx_content_end() const { return header_len_ + uint64_t{count_} * record_len_ + 1; }
+
+void DbfFile::tx_prepare() { reserve(header_len_ + static_cast<size_t>(count_) * record_len_ + 1); }
+
+void DbfFile::tx_write() {
+  // Records first, the header (with the count that covers them) last.
+  for (const auto& [r, p] : ov_.dirty) {
+    io::store(record_len_);
+    std::memcpy(record_ptr(r), p, record_len_);
+    written_record(r);
+  }
+  if (!ov_.added.empty()) {
+    io::store(ov_.added.size() * record_len_ + 1);
+    for (size_t i = 0; i < ov_.added.size(); ++i) {
+      const uint32_t r = ov_.base_count + 1 + static_cast<uint32_t>(i);
+      std::memcpy(record_ptr(r), ov_.added[i], record_len_);
+      written_record(r);
+    }
+    data_[header_len_ + static_cast<size_t>(count_) * record_len_] = kFileEnd;
+  }
+  if (ov_.head) {
+    io::store(sizeof head_);
+    std::memcpy(data_, head_, sizeof head_);
+  }
+  ov_.clear();
+  ov_.base_count = count_;
+}
+
+void DbfFile::tx_keep() {
+  ov_.clear();
+  ov_.base_count = count_;
+  ov_active_ = false;
+}
+
+void DbfFile::tx_undo(bool restored) {
+  ov_.clear();
+  ov_active_ = false;
+  count_ = saved_.count;
+  deleted_ = saved_.deleted;
+  std::memcpy(head_, saved_.head, sizeof head_);
+  changed_ = saved_.changed;
+  stamp_ = saved_.stamp;
+  stamp_on_disk_ = saved_.stamp_on_disk;
+  ov_.base_count = count_;
+  if (restored && fd_ >= 0) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) remap(static_cast<size_t>(st.st_size));
+    drop_cache();
+  }
+}
+
+void DbfFile::tx_set_stamp(const timespec& t) {
+  if (read_only_ || !damage_.empty()) return;
+  mark_changed();
+  stamp_ = TableStamp{count_, static_cast<uint32_t>(t.tv_sec), static_cast<uint32_t>(t.tv_nsec), true};
+  write_stamp(stamp_);
+  header_changed();
+}
+
+void DbfFile::tx_stamped(const timespec& t) {
+  if (!stamp_.valid || stamp_.sec != static_cast<uint32_t>(t.tv_sec) ||
+      stamp_.nsec != static_cast<uint32_t>(t.tv_nsec))
+    return;
+  stamp_on_disk_ = io::set_mtime(fd_, t, path_);
+  changed_ = false;
 }
 
 }  // namespace table

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <utility>
 
@@ -560,7 +561,9 @@ TEST_F(DbfTest, DamagedHeadersAreCorruptFileErrors) {
   }
 }
 
-TEST_F(DbfTest, ARecordCountPastTheFileOpensWhatIsThere) {
+// A table cut short (a count past the end, the last record cut in the middle): what is there
+// is read, the damage is described for the user, and nothing is ever written to it.
+TEST_F(DbfTest, ARecordCountPastTheFileOpensWhatIsThereForReadingOnly) {
   make("GOOD", 3).reset();
   std::string f = slurp(dir_ / "GOOD.DBF");
   f[4] = 120;
@@ -571,10 +574,29 @@ TEST_F(DbfTest, ARecordCountPastTheFileOpensWhatIsThere) {
   ASSERT_EQ(t->warnings().size(), 1u);
   EXPECT_NE(t->warnings()[0].find("120"), std::string::npos);
   EXPECT_EQ(t->get(2, 1), base::Value(2));
-  // Written to, the header is put right.
-  t->append_blank();
+  EXPECT_TRUE(t->read_only());
+  EXPECT_EQ(t->damage(), "la cabecera indica 120 registros y el fichero solo tiene 2 completos "
+                         "(el siguiente está cortado)"_cp);
+  // Every write is refused, with the damage in its text; the file stays as it was.
+  const std::function<void()> writes[] = {
+      [&] { t->append_blank(); },
+      [&] { t->put(1, 1, base::Value(9)); },
+      [&] { t->put_raw(2, 3, "x"); },
+      [&] { t->set_deleted(1, true); },
+      [&] { t->zap(); },
+      [&] { t->pack(); },
+  };
+  for (const auto& w : writes) {
+    try {
+      w();
+      ADD_FAILURE() << "a write to a damaged table went through";
+    } catch (const base::DamagedFileError& e) {
+      EXPECT_NE(e.description().find("120 registros"), std::string::npos) << e.description();
+      EXPECT_EQ(e.filename(), (dir_ / "GOOD.DBF").string());
+    }
+  }
   t->close();
-  EXPECT_EQ(slurp(dir_ / "GOOD.DBF")[4], 3);
+  EXPECT_EQ(slurp(dir_ / "GOOD.DBF"), f);
 }
 
 // Every single byte of the header flipped in turn: the table opens (and every record and memo
@@ -636,7 +658,7 @@ TEST_F(DbfTest, AReadOnlyFileOpensForReading) {
   auto t = DbfFile::open(dir_, "LINES");
   EXPECT_TRUE(t->read_only());
   EXPECT_EQ(t->get(1, 1), base::Value(1));
-  EXPECT_THROW(t->append_blank(), base::OpenError);
+  EXPECT_THROW(t->append_blank(), base::WriteError);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/table/io.h"
 #include "platform/table/ntx_codec.h"
 
 namespace table {
@@ -19,7 +20,8 @@ using namespace ntx_codec;
 
 std::unique_ptr<NtxFile> NtxFile::build(const std::filesystem::path& path,
                                         std::string_view key_expr, int key_size, int decimals,
-                                        std::string_view keys, uint32_t record_count) {
+                                        std::string_view keys, uint32_t record_count,
+                                        const TableStamp& stamp) {
   if (key_size < 1 || key_size > kMaxKeySize)
     throw base::RuntimeError("INDICE", 1020, "Key size " + std::to_string(key_size) +
                                                  " out of range for \"" + std::string(key_expr) + "\"");
@@ -70,12 +72,7 @@ std::unique_ptr<NtxFile> NtxFile::build(const std::filesystem::path& path,
   uint64_t written = kPageSize;
   auto flush_out = [&] {
     if (out.empty()) return;
-    if (::pwrite(f->fd_, out.data(), out.size(), static_cast<off_t>(written)) !=
-        static_cast<ssize_t>(out.size())) {
-      const int err = errno;
-      throw base::OpenError("INDICE", kWriteCode, "Write error (" + os_text(err) + ")", "write",
-                            path.string(), err);
-    }
+    io::write_at(f->fd_, out.data(), out.size(), written, path);
     written += out.size();
     out.clear();
   };
@@ -145,11 +142,13 @@ std::unique_ptr<NtxFile> NtxFile::build(const std::filesystem::path& path,
   put16(h + 20, static_cast<uint32_t>(max / 2));
   std::memcpy(h + kExprOffset, key_expr.data(), key_expr.size());
   h[kUniqueOffset] = 0;
-  if (::pwrite(f->fd_, h, kPageSize, 0) != kPageSize) {
-    const int err = errno;
-    throw base::OpenError("INDICE", kWriteCode, "Write error (" + os_text(err) + ")", "write",
-                          path.string(), err);
+  if (stamp.valid) {
+    std::memcpy(h + kStampOffset, kStampMark, sizeof kStampMark);
+    put32(h + kStampOffset + 4, stamp.count);
+    put32(h + kStampOffset + 8, stamp.sec);
+    put32(h + kStampOffset + 12, stamp.nsec);
   }
+  io::write_at(f->fd_, h, kPageSize, 0, path);
   f->close();
   return open(path, key_expr, key_size);
 }

@@ -58,7 +58,7 @@ std::string NtxFile::check_tree(uint32_t off, int depth, int& leaf_depth, std::s
 
 std::string NtxFile::check(uint64_t* entries) {
   try {
-    flush();
+    if (!overlay()) flush();
     std::vector<bool> seen(static_cast<size_t>(file_size_ / kPageSize), false);
     int leaf_depth = -1;
     std::string prev;
@@ -72,7 +72,9 @@ std::string NtxFile::check(uint64_t* entries) {
       if (seen[f / kPageSize]) return "free page " + std::to_string(f) + " in use or listed twice";
       seen[f / kPageSize] = true;
       char link[4];
-      if (::pread(fd_, link, sizeof link, f + 2) != static_cast<ssize_t>(sizeof link))
+      if (auto it = where_.find(f); it != where_.end())
+        std::memcpy(link, slots_[it->second].data.get() + 2, sizeof link);
+      else if (::pread(fd_, link, sizeof link, f + 2) != static_cast<ssize_t>(sizeof link))
         return "free page unreadable";
       f = get32(link);
     }

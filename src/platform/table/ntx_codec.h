@@ -19,6 +19,10 @@ constexpr int kExprOffset = 22;
 constexpr int kExprSize = 256;
 constexpr int kUniqueOffset = kExprOffset + kExprSize;
 constexpr int kMaxDepth = 32;
+// The stamp in the header's unused bytes (FORMAT.md, "Stamps"): a mark, the table's record
+// count, the stamp's seconds and nanoseconds.
+constexpr int kStampOffset = 1008;
+constexpr char kStampMark[4] = {'S', 'T', 'P', '1'};
 constexpr int kCorruptCode = 1012;
 constexpr int kOpenCode = 1001;
 constexpr int kWriteCode = 1011;

@@ -2,19 +2,21 @@
 
 #include <cstring>
 
+#include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/table/ntx_codec.h"
 
 namespace table {
 
 using namespace ntx_codec;
+using namespace base::literals;
 
 // ---------------------------------------------------------------------------------------
 // Cursor
 
 bool NtxFile::descend_first(uint32_t off) {
   for (int depth = static_cast<int>(stack_.size());; ++depth) {
-    if (depth > kMaxDepth) corrupt("tree too deep");
+    if (depth > kMaxDepth) corrupt("árbol demasiado profundo"_cp);
     const char* p = page(off);
     stack_.push_back(Level{off, 0});
     if (is_leaf(p)) return count_of(p) > 0 ? true : climb_forward();
@@ -24,7 +26,7 @@ bool NtxFile::descend_first(uint32_t off) {
 
 bool NtxFile::descend_last(uint32_t off) {
   for (int depth = static_cast<int>(stack_.size());; ++depth) {
-    if (depth > kMaxDepth) corrupt("tree too deep");
+    if (depth > kMaxDepth) corrupt("árbol demasiado profundo"_cp);
     const char* p = page(off);
     const int n = count_of(p);
     if (is_leaf(p)) {
@@ -99,7 +101,7 @@ bool NtxFile::seek(std::string_view key, bool& found) {
   key = key.substr(0, static_cast<size_t>(key_size_));
   uint32_t off = root_;
   for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) corrupt("tree too deep");
+    if (depth > kMaxDepth) corrupt("árbol demasiado profundo"_cp);
     const char* p = page(off);
     int lo = 0, hi = count_of(p);
     while (lo < hi) {
@@ -126,7 +128,7 @@ bool NtxFile::seek_entry(std::string_view key, uint32_t recno) {
   }
   uint32_t off = root_;
   for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) corrupt("tree too deep");
+    if (depth > kMaxDepth) corrupt("árbol demasiado profundo"_cp);
     const char* p = page(off);
     bool equal = false;
     const int at = find_in(p, key, recno, equal);

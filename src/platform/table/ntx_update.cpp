@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/table/ntx_codec.h"
 
 namespace table {
 
 using namespace ntx_codec;
+using namespace base::literals;
 
 // ---------------------------------------------------------------------------------------
 // Changes
@@ -33,11 +35,11 @@ int NtxFile::find_in(const char* p, std::string_view key, uint32_t recno, bool& 
 uint32_t NtxFile::locate(std::string_view key, uint32_t recno, const char* operation,
                          std::vector<Level>& path, int& at, bool& equal) {
   if (key.size() != static_cast<size_t>(key_size_))
-    throw base::RuntimeError("INDICE", 1023, "Key of the wrong size", operation, path_.string());
+    throw base::RuntimeError("INDICE", 1023, "Clave de longitud incorrecta", operation, path_.string());
   valid_ = false;
   uint32_t off = root_;
   for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) corrupt("tree too deep");
+    if (depth > kMaxDepth) corrupt("árbol demasiado profundo"_cp);
     const char* p = page(off);
     at = find_in(p, key, recno, equal);
     if (equal || is_leaf(p)) return off;
@@ -47,20 +49,23 @@ uint32_t NtxFile::locate(std::string_view key, uint32_t recno, const char* opera
 }
 
 void NtxFile::insert(std::string_view key, uint32_t recno) {
+  tx_change();
   insert_entry(key, recno);
-  flush();
+  changed();
 }
 
 bool NtxFile::remove(std::string_view key, uint32_t recno) {
+  tx_change();
   const bool found = remove_entry(key, recno);
-  flush();
+  changed();
   return found;
 }
 
 void NtxFile::replace(std::string_view old_key, std::string_view new_key, uint32_t recno) {
+  tx_change();
   remove_entry(old_key, recno);
   insert_entry(new_key, recno);
-  flush();
+  changed();
 }
 
 void NtxFile::insert_entry(std::string_view key, uint32_t recno) {
@@ -131,7 +136,7 @@ bool NtxFile::remove_entry(std::string_view key, uint32_t recno) {
     path.push_back(Level{off, at});
     uint32_t c = child_of(page(off), at);
     for (int depth = static_cast<int>(path.size());; ++depth) {
-      if (depth > kMaxDepth) corrupt("tree too deep");
+      if (depth > kMaxDepth) corrupt("árbol demasiado profundo"_cp);
       const char* q = page(c);
       if (is_leaf(q)) break;
       const int nq = count_of(q);
@@ -139,7 +144,7 @@ bool NtxFile::remove_entry(std::string_view key, uint32_t recno) {
       c = child_of(q, nq);
     }
     Node lf = decode(c);
-    if (lf.items.empty()) corrupt("empty page " + std::to_string(c));
+    if (lf.items.empty()) corrupt("página vacía "_cp + std::to_string(c));
     const uint32_t pred = lf.items.back().recno;
     const std::string pred_key = lf.keys.substr(lf.keys.size() - ks);
     lf.items.pop_back();
