@@ -92,7 +92,7 @@ class JournalFile {
     uint32_t id;
     std::string name;  // relative to the data directory
     uint64_t length;
-    timespec mtime;
+    timespec mtime{};
   };
   struct Original {
     uint32_t file;
@@ -165,7 +165,7 @@ class TxState {
     std::string name;
     uint64_t length;       // at the transaction's start
     uint64_t content_end;  // original content below this
-    timespec mtime;
+    timespec mtime{};
     bool in_journal = false;
     std::map<uint64_t, uint64_t> journaled;  // start -> end of the ranges kept already
   };
