@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/table/io.h"
 
@@ -262,9 +263,16 @@ std::vector<std::string> play(const std::filesystem::path& dir, int jfd,
     auto fd = std::make_unique<Fd>();
     fd->fd = ::open(p.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd->fd < 0) continue;  // gone since: nothing to put back
-    if (file_size(fd->fd) < f.length) io::truncate(fd->fd, f.length, p);
+    // A file's length before a transaction is never far beyond what it and the journal hold
+    // now (a transaction only grows files, or cuts what the journal keeps whole).
+    const uint64_t now = file_size(fd->fd);
+    if (f.length > std::max(now, size) * 2 + (uint64_t{64} << 20))
+      throw base::CorruptFileError("TABLA", 1012, base::utf8_to_cp850("El diario de transacciones está dañado"), "recover",
+                                   path.string());
     targets[f.id] = Target{std::move(fd), &f, p};
   }
+  for (auto& [id, t] : targets)
+    if (file_size(t.fd->fd) < t.entry->length) io::truncate(t.fd->fd, t.entry->length, t.path);
   std::vector<char> buf(1 << 16);
   for (const RegionEntry& r : c.regions) {
     const auto it = targets.find(r.file);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -446,6 +448,105 @@ TEST_F(TransactionTest, AFullDiskAtAnyPointFailsTheSaveCleanlyAndARetrySucceeds)
   EXPECT_GT(failed, 0);
   std::printf("[ full     ] %llu points, %d saves failed and were retried\n",
               static_cast<unsigned long long>(points), failed);
+}
+
+// make crashtest: random saves (appends, key changes, deletions, memos, written early under
+// random memory limits) killed at a random call of the engine or by a SIGKILL at a random
+// moment; every run must leave the state before or after.  VELMORA_CRASH_RUNS sets the count.
+TEST_F(TransactionTest, DISABLED_RandomizedKills) {
+  const char* env = std::getenv("VELMORA_CRASH_RUNS");
+  const int runs = env ? std::atoi(env) : 100;
+  const fs::path start = dir_ / "start";
+  const fs::path work = dir_ / "work";
+  fs::create_directories(start);
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.is_regular_file()) fs::rename(e.path(), start / e.path().filename());
+  const DirState before = read_dir(start);
+  const auto random_save = [](Workspace& ws, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Transaction::set_memory_limit(rng() % 2 ? size_t{16} << 20 : 1024 + rng() % 20000);
+    Transaction tx(ws);
+    WorkArea& l = *ws.area(1);
+    WorkArea& a = *ws.area(2);
+    const int steps = 1 + static_cast<int>(rng() % 120);
+    for (int i = 0; i < steps; ++i) {
+      switch (rng() % 5) {
+        case 0:
+        case 1: {
+          const base::Value values[] = {base::Value(std::string(1, static_cast<char>('1' + rng() % 3))),
+                                        base::Value(static_cast<int>(rng() % 2000)), base::Value(ref(static_cast<int>(rng() % 60))),
+                                        base::Value(static_cast<double>(rng() % 1000) / 4),
+                                        base::Value(rng() % 3 == 0 ? std::string("nota ") + std::to_string(rng()) : std::string())};
+          l.append_values(values);
+          break;
+        }
+        case 2:
+          l.go_to(1 + rng() % l.record_count());
+          if (rng() % 2) l.put("NUMALB", base::Value(static_cast<int>(rng() % 3000)));
+          else l.put("REF", base::Value(ref(static_cast<int>(rng() % 90))));
+          break;
+        case 3:
+          a.go_to(1 + rng() % a.record_count());
+          a.put("STOCK", base::Value(static_cast<double>(rng() % 10000) / 100));
+          if (rng() % 4 == 0) a.delete_record();
+          break;
+        default: {
+          const base::Value art[] = {base::Value(ref(static_cast<int>(100 + rng() % 900))), base::Value(1.0)};
+          a.append_values(art);
+        }
+      }
+    }
+    tx.commit();
+  };
+  int befores = 0, afters = 0, bad = 0;
+  std::mt19937 pick(20260101);
+  for (int run = 0; run < runs; ++run) {
+    const uint32_t seed = pick();
+    copy_dir(start, work);
+    uint64_t points = 0;
+    {
+      Workspace ws(work);
+      open_all(ws);
+      io::reset();
+      try {
+        random_save(ws, seed);
+      } catch (const base::Error& e) {
+        ADD_FAILURE() << "seed " << seed << ": " << e.what();
+      }
+      points = io::calls();
+    }
+    const DirState after = read_dir(work);
+    copy_dir(start, work);
+    const bool by_hook = pick() % 2 == 0;
+    const uint64_t at = 1 + pick() % (points + 1);
+    const unsigned delay_us = pick() % 20000;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      Workspace ws(work);
+      open_all(ws);
+      io::reset();
+      if (by_hook) io::set_crash_at(at);
+      random_save(ws, seed);
+      ::_exit(0);
+    }
+    if (!by_hook) {
+      ::usleep(delay_us);
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const DirState now = read_dir(work);
+    if (!now.problem.empty() || !(now == before || now == after)) {
+      ++bad;
+      ADD_FAILURE() << "seed " << seed << (by_hook ? " call " : " after us ") << (by_hook ? at : delay_us)
+                    << ": " << (now.problem.empty() ? "neither before nor after" : now.problem);
+    } else if (now == before) {
+      ++befores;
+    } else {
+      ++afters;
+    }
+  }
+  std::printf("[ crash    ] %d runs: %d before, %d after, %d inconsistent\n", runs, befores, afters, bad);
 }
 
 }  // namespace
