@@ -152,6 +152,7 @@ class NtxFile : public TxFile {
     int index;  // the current item (top) or the child followed (below it)
   };
 
+  friend class NtxBuilder;
   NtxFile() = default;
   void open_fd(bool create);
   void read_header(std::string_view key_expr, int key_size);
@@ -212,6 +213,47 @@ class NtxFile : public TxFile {
 
   std::vector<Level> stack_;
   bool valid_ = false;
+};
+
+// Builds an index file from (key, record number) entries given in any order, in bounded
+// memory: the entries are sorted in chunks of at most `memory` bytes; when they do not fit in
+// one, each sorted chunk goes to a run file in `scratch_dir` (the data directory; the file is
+// removed at once and lives only while it is open) and the runs are merged.  The pages are
+// written once, each after its children, as the sorted entries stream by.  `count` entries
+// must be added.
+class NtxBuilder {
+ public:
+  static constexpr size_t kMemory = size_t{24} << 20;
+  NtxBuilder(std::filesystem::path path, std::string key_expr, int key_size, int decimals,
+             uint32_t count, std::filesystem::path scratch_dir, size_t memory = kMemory);
+  ~NtxBuilder();
+  NtxBuilder(const NtxBuilder&) = delete;
+  NtxBuilder& operator=(const NtxBuilder&) = delete;
+
+  void add(std::string_view key, uint32_t recno);
+  // Writes the file (with `stamp` in its header) and opens it.
+  std::unique_ptr<NtxFile> finish(const TableStamp& stamp = {});
+
+ private:
+  struct Run {
+    int fd = -1;
+    uint64_t size = 0;
+  };
+  void sort_chunk();
+  void spill_chunk();
+  template <typename Sink>
+  void emit_sorted(Sink&& sink);
+
+  std::filesystem::path path_, scratch_;
+  std::string key_expr_;
+  int key_size_, decimals_;
+  uint32_t count_;
+  uint32_t added_ = 0;
+  size_t width_;           // key + 4 bytes of the record number (big-endian)
+  size_t chunk_entries_;   // entries held at most
+  std::vector<char> chunk_;
+  std::vector<uint32_t> order_;
+  std::vector<Run> runs_;
 };
 
 // The key expression as compared between a file and its caller: upper case, blanks

@@ -105,18 +105,17 @@ void WorkArea::attach_index(std::string_view file_name, std::string_view key_exp
 }
 
 std::unique_ptr<NtxFile> WorkArea::build_index(const std::filesystem::path& path, const Order& o) {
-  const int w = o.key.width();
   const uint32_t n = dbf_->record_count();
-  std::string keys(static_cast<size_t>(w) * n, ' ');
+  if (ws_.tx_) ws_.tx_->protect_path(path);
+  // The keys stream from the table into the builder, which sorts them in bounded memory (its
+  // runs in the data directory).
+  NtxBuilder b(path, o.key.text(), o.key.width(), o.key.decimals(), n, ws_.dir(), build_memory_);
   std::string k;
   for (uint32_t r = 1; r <= n; ++r) {
     key_of(o, r, k);
-    std::memcpy(keys.data() + static_cast<size_t>(r - 1) * static_cast<size_t>(w), k.data(),
-                static_cast<size_t>(w));
+    b.add(k, r);
   }
-  if (ws_.tx_) ws_.tx_->protect_path(path);
-  std::unique_ptr<NtxFile> f =
-      NtxFile::build(path, o.key.text(), w, o.key.decimals(), keys, n, dbf_->make_stamp());
+  std::unique_ptr<NtxFile> f = b.finish(dbf_->make_stamp());
   if (ws_.tx_) ws_.tx_->join_direct(*f);
   return f;
 }

@@ -126,6 +126,8 @@ class WorkArea {
   // transaction); every operation of the area does this first.
   void repair_indexes();
   bool has_damaged_index() const { return damaged_; }
+  // The memory an index build sorts in before it uses run files (NtxBuilder::kMemory).
+  void set_build_memory(size_t bytes) { build_memory_ = bytes; }
 
   // Expressions over this area's fields and the workspace's variables.
   expr::Expression compile(std::string_view text);
@@ -214,6 +216,7 @@ class WorkArea {
   std::string old_key_, new_key_;
   const void* layout_ = nullptr;
   bool damaged_ = false;             // an order is damaged and not rebuilt yet
+  size_t build_memory_ = NtxBuilder::kMemory;
   std::unique_ptr<TxState> local_;   // the local transaction of Change, made on first use
 };
 
