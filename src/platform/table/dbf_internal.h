@@ -162,13 +162,7 @@ inline void today_ymd(char* p) {
 // A number as the field stores it: the run time's STR(x, width, decimals), which rounds half
 // away from zero on the decimal form of the value and gives asterisks when it does not fit.
 inline void format_number(double x, int width, int decimals, char* out) {
-  const std::string text = base::str(x, width, decimals);
-  const auto w = static_cast<size_t>(width);
-  if (text.size() == w) {
-    std::memcpy(out, text.data(), w);
-  } else {
-    std::memset(out, '*', w);
-  }
+  base::str_into(x, width, decimals, out);
 }
 
 inline std::string_view trim(std::string_view s) {
