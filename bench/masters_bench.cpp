@@ -3,11 +3,16 @@
 // appended in shuffled order (so the index order is far from the record order), of every
 // kind.  It checks that the run reads every line exactly once through the index
 // "numref+dtoi(fecha)" (the lines read equal the lines in the table) and prints the time, also
-// beside a floor: one pass over the same lines in record order reading the same fields.
+// beside two floors: the same index walked in key order over the same table in a few lines of
+// plain C++, read-only (floor_index_order_walk: the recomputation's target is 1.5 times it),
+// and one pass over the same lines in record order reading the same fields.
 // Prints "name value unit".
 //
 //   bench_masters [articles] [lines per article]
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -26,6 +32,7 @@
 #include "platform/base/text.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
+#include "platform/expr/expr.h"
 #include "platform/table/dbf.h"
 #include "platform/table/workarea.h"
 #include "ui/session.h"
@@ -89,6 +96,56 @@ void make_tables(const fs::path& dir, int articles, int per_article) {
   t->close();
 }
 
+uint32_t le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The floor: the index file and the table mapped read-only; the tree walked from the root in
+// key order; for every entry the record's reference, quantity and price read.
+double floor_index_order_walk(const fs::path& ntx, const fs::path& dbf, int f_ref, int f_can, int f_pun,
+                              long& entries) {
+  const auto map = [](const fs::path& p, size_t& size) {
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    struct stat st {};
+    ::fstat(fd, &st);
+    size = static_cast<size_t>(st.st_size);
+    void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    return static_cast<const unsigned char*>(m);
+  };
+  size_t nsize = 0, dsize = 0;
+  const unsigned char* n = map(ntx, nsize);
+  const unsigned char* d = map(dbf, dsize);
+  const uint32_t header = d[8] | d[9] << 8, reclen = d[10] | d[11] << 8;
+  const auto t0 = Clock::now();
+  double sum = 0;
+  entries = 0;
+  const auto visit = [&](const unsigned char* item) {
+    const unsigned char* rec = d + header + static_cast<size_t>(le32(item + 4) - 1) * reclen;
+    const char* r = reinterpret_cast<const char*>(rec);
+    sum += rec[f_ref] + expr::parse_number(std::string_view(r + f_can, 8)) *
+                            expr::parse_number(std::string_view(r + f_pun, 10));
+    ++entries;
+  };
+  const std::function<void(uint32_t)> walk = [&](uint32_t page) {
+    const unsigned char* p = n + page;
+    const int count = p[0] | p[1] << 8;
+    const auto item = [&](int i) { return p + (p[2 + 2 * i] | p[3 + 2 * i] << 8); };
+    for (int i = 0; i < count; ++i) {
+      if (uint32_t left = le32(item(i))) walk(left);
+      visit(item(i));
+    }
+    if (uint32_t right = le32(item(count))) walk(right);
+  };
+  walk(le32(n + 4));
+  const double secs = seconds_since(t0);
+  ::munmap(const_cast<unsigned char*>(n), nsize);
+  ::munmap(const_cast<unsigned char*>(d), dsize);
+  if (sum < 0) std::printf("%f\n", sum);
+  return secs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,10 +182,12 @@ int main(int argc, char** argv) {
     range.P_ORDEN = 1;
     range.P_VAL1 = base::space(15);
     range.P_VAL2 = base::padr("ZZZ", 15);
+    double run1_secs = 0;
     for (int run = 1; run <= 2; ++run) {
       t0 = Clock::now();
       const long read = masters::EJEAJU2(s, range);
       const double secs = seconds_since(t0);
+      if (run == 1) run1_secs = secs;
       if (read != total) {
         std::fprintf(stderr, "bench_masters: %ld lines read, %ld in the table\n", read, total);
         status = 1;
@@ -137,6 +196,20 @@ int main(int argc, char** argv) {
       figure(run == 1 ? "recompute_run1" : "recompute_run2", secs, "s");
       figure(run == 1 ? "recompute_run1_per_line" : "recompute_run2_per_line", secs * 1e9 / static_cast<double>(read), "ns");
       figure(run == 1 ? "recompute_run1_per_article" : "recompute_run2_per_article", secs * 1e6 / articles, "us");
+    }
+
+    // The floor of the recomputation: the same index walked over the same table, plain C++.
+    {
+      table::DbfFile& t = lines.table();
+      const auto off = [&](const char* name) { return t.fields()[static_cast<size_t>(t.field_index(name))].offset; };
+      long walked = 0;
+      const double walk = floor_index_order_walk(lines.index(2).path(), t.path(), off("NUMREF") + 3, off("CANTIDAD"),
+                                                 off("PUNIT"), walked);
+      figure("floor_index_order_walk", walk, "s");
+      if (walked != total) std::fprintf(stderr, "bench_masters: the floor walked %ld entries\n", walked);
+      figure("recompute_run1_vs_floor_index_order_walk", run1_secs / walk, "x");
+      std::printf("%s recompute_run1_vs_floor_index_order_walk: %.3g against a target of 1.5\n",
+                  run1_secs / walk <= 1.5 ? "holds" : "misses", run1_secs / walk);
     }
 
     // The floor: the same fields of every line read once in record order, no index, no screen.
