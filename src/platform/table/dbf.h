@@ -218,6 +218,7 @@ class DbfFile : public TxFile {
     std::unordered_map<uint32_t, char*> dirty;    // changed records of the file
     std::vector<char*> added;                     // records base_count + 1, ...
     std::vector<std::unique_ptr<char[]>> chunks;  // where the records above live
+    std::vector<size_t> sizes;                    // of each chunk
     size_t used = 0;                              // bytes used of the last chunk
     size_t bytes = 0;                             // all records held
     bool head = false;                            // the header changed

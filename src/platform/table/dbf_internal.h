@@ -172,7 +172,37 @@ inline std::string_view trim(std::string_view s) {
 }
 
 // A stored number: VAL of the field's text (blanks, asterisks and other text read as 0).
-inline double parse_number(std::string_view s) { return base::val(s); }
+// Up to 15 digits (every field of the catalogue) the value is the digits as an integer divided
+// by a power of ten, both exact doubles, and the division rounds correctly: the double nearest
+// the decimal, which is what VAL gives; longer numbers go through VAL itself.
+inline double parse_number(std::string_view s) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  uint64_t m = 0;
+  int decimals = 0;
+  bool point = false, digits = false;
+  for (; i < n; ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      if (m >= 100000000000000ULL) return base::val(s);  // a 16th digit: VAL's own way
+      m = m * 10 + static_cast<uint64_t>(c - '0');
+      if (point && ++decimals > 22) return base::val(s);
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits || m == 0) return 0.0;
+  const double v = static_cast<double>(m) / kPow10[decimals];
+  return negative ? -v : v;
+}
 
 }  // namespace table::dbf_detail
 

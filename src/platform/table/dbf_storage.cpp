@@ -254,9 +254,13 @@ void DbfFile::close() {
 // The overlay of a transaction
 
 char* DbfFile::Overlay::alloc(size_t n) {
-  constexpr size_t kChunk = size_t{64} << 10;
-  if (chunks.empty() || used + n > std::max(kChunk, n)) {
-    chunks.push_back(std::make_unique<char[]>(std::max(kChunk, n)));
+  // Chunks of 16 KiB (or one record), not zeroed; the first one is kept from one use to the
+  // next, so that a local transaction of one append allocates nothing.
+  constexpr size_t kChunk = size_t{16} << 10;
+  if (chunks.empty() || used + n > sizes.back()) {
+    const size_t size = std::max(kChunk, n);
+    chunks.push_back(std::unique_ptr<char[]>(new char[size]));
+    sizes.push_back(size);
     used = 0;
   }
   char* p = chunks.back().get() + used;
@@ -268,7 +272,10 @@ char* DbfFile::Overlay::alloc(size_t n) {
 void DbfFile::Overlay::clear() {
   dirty.clear();
   added.clear();
-  chunks.clear();
+  if (chunks.size() > 1) {
+    chunks.erase(chunks.begin() + 1, chunks.end());
+    sizes.erase(sizes.begin() + 1, sizes.end());
+  }
   used = 0;
   bytes = 0;
   head = false;

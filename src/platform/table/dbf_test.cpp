@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
+#include "platform/table/dbf_internal.h"
 #include "platform/table/dbf_test_util.h"
 
 namespace table {
@@ -113,6 +115,33 @@ TEST_F(DbfTest, FormatsNumbersLikeTheOldTools) {
   EXPECT_EQ(t->get(1, 5), base::Value(7));
   EXPECT_EQ(t->get(1, 1), base::Value(0));
   EXPECT_EQ(t->get(1, 2), base::Value(0));
+}
+
+// Number fields are read without VAL's allocations, with VAL's results: the digits of every
+// width and decimals, signs, blanks, asterisks, stray characters and random bytes.
+TEST(DbfNumbers, FieldReadsAreVal) {
+  std::mt19937 rng(17);
+  const std::string alphabet = "0123456789 .-+*,eE1";
+  int differ = 0;
+  const auto same = [&](const std::string& text) {
+    const double fast = dbf_detail::parse_number(text), slow = base::val(text);
+    if (std::memcmp(&fast, &slow, sizeof fast) != 0 && differ++ < 5)
+      ADD_FAILURE() << "\"" << text << "\": " << fast << " against " << slow;
+  };
+  for (const char* t : {"", "   ", "  12.50", "-0.00", "   -3", "+7.25", "*****", "1.", ".5", "-.5", "12,5",
+                        "123456789012345", "1234567890123456", "99999999999999999999", "0.000000000000000000001",
+                        "1e5", "  1 2", "0000000000000012.5"})
+    same(t);
+  for (int i = 0; i < 200000; ++i) {
+    std::string t(1 + rng() % 20, ' ');
+    for (char& c : t) c = alphabet[rng() % alphabet.size()];
+    same(t);
+    char num[32];
+    std::snprintf(num, sizeof num, "%*.*f", 1 + static_cast<int>(rng() % 20), static_cast<int>(rng() % 6),
+                  (static_cast<double>(rng()) - 2147483648.0) / std::pow(10.0, rng() % 9));
+    same(num);
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(DbfTest, LogicalsReadEveryMark) {

@@ -204,6 +204,8 @@ class NtxFile : public TxFile {
   bool header_dirty_ = false;
   char head_[kPageSize] = {};  // the header page as it is
   size_t dirty_ = 0;           // dirty pages in the cache
+  uint32_t last_offset_ = 0;   // the page page() gave last (0: none), and where it is
+  const char* last_page_ = nullptr;
   Saved saved_;
 
   std::vector<Slot> slots_;  // grows up to cache_pages_

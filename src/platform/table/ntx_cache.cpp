@@ -23,6 +23,7 @@ using namespace base::literals;
 
 void NtxFile::drop_slot(uint32_t slot) {
   Slot& s = slots_[slot];
+  if (s.offset == last_offset_) last_offset_ = 0;
   if (s.offset != 0) where_.erase(s.offset);
   if (s.dirty) --dirty_;
   s.offset = 0;
@@ -98,13 +99,16 @@ void NtxFile::check_page(uint32_t offset, const char* p) const {
 }
 
 const char* NtxFile::page(uint32_t offset) {
+  if (offset == last_offset_ && offset != 0) return last_page_;  // the page used last: no lookup
   if (offset % kPageSize != 0 || offset < kPageSize || offset >= file_size_)
     corrupt("página "_cp + std::to_string(offset) + " fuera del fichero");
   if (auto it = where_.find(offset); it != where_.end()) {
     Slot& s = slots_[it->second];
     if (s.free) corrupt("página "_cp + std::to_string(offset) + " libre alcanzada desde el árbol"_cp);
     s.used = true;
-    return s.data.get();
+    last_offset_ = offset;
+    last_page_ = s.data.get();
+    return last_page_;
   }
   const char* p = cache_slot(offset, true);
   try {
@@ -114,6 +118,8 @@ const char* NtxFile::page(uint32_t offset) {
     drop_slot(where_[offset]);
     throw;
   }
+  last_offset_ = offset;
+  last_page_ = p;
   return p;
 }
 
@@ -280,6 +286,7 @@ void NtxFile::free_page(uint32_t offset) {
   std::memset(p, 0, kPageSize);
   put32(p + 2, free_head_);
   slots_[where_[offset]].free = true;
+  if (last_offset_ == offset) last_offset_ = 0;
   free_head_ = offset;
   header_dirty_ = true;
 }

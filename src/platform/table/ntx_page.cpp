@@ -174,6 +174,7 @@ void NtxFile::close() {
       f.stack_.clear();
       f.valid_ = false;
       f.dirty_ = 0;
+      f.last_offset_ = 0;
     }
   } release{*this};
   flush();
