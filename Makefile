@@ -2,7 +2,8 @@
 #   make run    build taku, make the demo data directory if it is missing, start taku in it
 #   make test   build everything and run every test (ctest)
 # and a few more: make bench, make fuzz, make crashtest, make data DIR=/path (a new, empty
-# company), make clean.
+# company), make guide (the pictures of docs/GUIDE.md, taken from the program on the demo
+# data), make clean.
 #   make test         also builds everything under AddressSanitizer and UndefinedBehaviorSanitizer
 #                     in $(BUILD)-asan and runs the whole suite there; any report fails it
 #                     (SANITIZE=0 leaves that pass out)
@@ -19,7 +20,7 @@ CRASH_RUNS ?= 400
 SANITIZER_LOGS = $(CURDIR)/$(BUILD)-asan/sanitizer-reports
 GEN       := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build run test sanitize bench fuzz crashtest data demo clean
+.PHONY: all build run test sanitize bench fuzz crashtest data demo guide clean
 
 all: build
 
@@ -64,6 +65,11 @@ run: demo
 data: build
 	@test -n "$(DIR)" || { echo "usage: make data DIR=/path/to/new/dir"; exit 2; }
 	$(BUILD)/tools/mkdata/mkdata --empty "$(DIR)"
+
+# The pictures of the user's guide: docs/screens/*.svg, one per entry of tools/guide/screens.txt.
+guide: build
+	$(BUILD)/tools/guide/guide --mkdata $(BUILD)/tools/mkdata/mkdata \
+	  --script tools/guide/screens.txt --out docs/screens
 
 bench:
 	@tools/deps.sh build bench

@@ -4,8 +4,9 @@
 # As root it installs what is missing with apt-get; otherwise it names the packages and fails.
 set -euo pipefail
 
-build_pkgs=(cmake g++ ninja-build make libgtest-dev libgmock-dev)
-test_pkgs=(tmux python3 python3-dbfread python3-dbf libdbd-xbase-perl perl)
+build_pkgs=(cmake g++ ninja-build make pkg-config libgtest-dev libgmock-dev libcairo2-dev fonts-dejavu-core
+            libzip-dev zlib1g-dev)
+test_pkgs=(tmux python3 python3-dbfread python3-dbf libdbd-xbase-perl perl poppler-utils unzip)
 bench_pkgs=(libbenchmark-dev libsqlite3-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 

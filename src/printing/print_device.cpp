@@ -7,15 +7,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/cp850.h"
+#include "platform/base/dates.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
 #include "platform/os/os.h"
+#include "printing/file_devices.h"
+#include "printing/job_files.h"
+#include "printing/pdf_writer.h"
+#include "printing/printers.h"
 #include "ui/dialogs.h"
 #include "ui/kit.h"
 #include "ui/session.h"
@@ -33,6 +40,13 @@ const char* const kSubsystem = "PRINTER";
 
 [[noreturn]] void printer_failure(std::string_view what, const fs::path& where, int err) {
   throw base::PrinterError(kSubsystem, err, std::string(what), {}, where.string(), err);
+}
+
+void announce_file(ui::Session& s, int row, std::string_view text, const fs::path& file) {
+  ui::ColorGuard colour(s.screen());
+  s.screen().set_color(s.palette(6));
+  s.screen().clear(row, 0, row, console::kCols - 1);
+  s.screen().write(row, 0, std::string(text) + base::utf8_to_cp850(file.string()));
 }
 
 // A file or device, written at once.
@@ -65,7 +79,10 @@ class FileOutput : public Output {
     if (::close(fd) != 0 && errno != EINTR)
       printer_failure("No se puede cerrar la salida de impresora"_cp, path_, errno);
   }
-  fs::path file() const override { return path_; }
+  // A printer's file is announced; the screen's file is shown in the viewer.
+  void announce(ui::Session& s) override {
+    if (s.g.I_DISPO != 1) announce_file(s, 0, "Impresión guardada en el fichero "_cp, path_);
+  }
 
  private:
   fs::path path_;
@@ -175,11 +192,24 @@ fs::path in_data_dir(ui::Session& s, const fs::path& p) {
   return p.is_absolute() ? p : s.data_dir() / p;
 }
 
-void announce_file(ui::Session& s, int row, std::string_view text, const fs::path& file) {
-  ui::ColorGuard colour(s.screen());
-  s.screen().set_color(s.palette(6));
-  s.screen().clear(row, 0, row, console::kCols - 1);
-  s.screen().write(row, 0, std::string(text) + base::utf8_to_cp850(file.string()));
+// A step of the output of a file device: when it fails, the message line says which file
+// could not be written and why before the retry question is asked.
+void file_device_step(ui::Session& s, const std::function<void()>& step) {
+  printer_step(s, [&] {
+    try {
+      step();
+    } catch (const base::PrinterError& e) {
+      if (file_device_at(s, s.g.I_DISPO) != FileDevice::kNone) {
+        fs::path file = fs::path(e.filename()).lexically_relative(s.data_dir());
+        if (file.empty() || *file.begin() == "..") file = e.filename();
+        ui::PRINTMENS(s, "No se ha podido grabar el fichero "_cp +
+                             base::utf8_to_cp850(file.string()) + ": " +
+                             (e.os_code() != 0 ? ui::system_error_text(e.os_code())
+                                               : e.description()));
+      }
+      throw;
+    }
+  });
 }
 
 void write_at(ui::Session& s, int row, int col, std::string_view text) {
@@ -345,11 +375,9 @@ void open_screen_file(ui::Session& s, std::string_view file) {
 void close_output(ui::Session& s) {
   PrintState& st = print_state(s);
   if (!st.output) return;
-  printer_step(s, [&] { st.output->close(); });
-  fs::path file = st.output->file();
-  st.output.reset();
-  if (!file.empty() && s.g.I_DISPO != 1)
-    announce_file(s, 0, "Impresión guardada en el fichero "_cp, file);
+  file_device_step(s, [&] { st.output->close(); });
+  std::unique_ptr<Output> closed = std::move(st.output);
+  closed->announce(s);
 }
 
 std::string position_bytes(int& row, int& col, int to_row, int to_col) {
@@ -395,6 +423,103 @@ void set_position(ui::Session& s, int row, int col) {
   PrintState& st = print_state(s);
   st.row = std::max(row, 0);
   st.col = std::max(col, 0);
+}
+
+namespace {
+
+// The name a job's file gets: the caller's, else the listing name of the working date.
+std::pair<std::string, bool> job_file_name(ui::Session& s, std::string_view name) {
+  std::string part = file_name_part(name);
+  if (!part.empty()) return {part, false};
+  base::Date day = s.g.S_FECHAHOY.empty() ? base::today() : s.g.S_FECHAHOY;
+  const std::string d = base::dtos(day);  // yyyymmdd
+  return {std::string(kDefaultJobName) + "-" + d.substr(0, 4) + "-" + d.substr(4, 2) + "-" +
+              d.substr(6, 2),
+          true};
+}
+
+// The pages of a PDF being written, on the message line at most every 100 ms.
+PdfProgress pdf_progress(ui::Session& s) {
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kEvery = std::chrono::milliseconds(100);
+  return [&s, shown = Clock::time_point{}](int done, int total) mutable {
+    const auto now = Clock::now();
+    if (now - shown < kEvery && done < total) return;
+    shown = now;
+    ui::PRINTMENS(s, "Grabando el documento PDF ... página "_cp + std::to_string(done) +
+                         " de "_cp + std::to_string(total));
+    s.console().present();
+  };
+}
+
+// The first position after the printers.
+int first_file_position(ui::Session& s) {
+  return static_cast<int>(print_state(s).devices.size()) + 1;
+}
+
+}  // namespace
+
+std::vector<std::string> device_labels(ui::Session& s, JobKind kind) {
+  std::vector<std::string> labels;
+  for (const auto& d : print_state(s).devices) labels.push_back(d.label);
+  labels.push_back("PDF");
+  if (kind == JobKind::kListing) labels.push_back("Hoja de cálculo (CSV)"_cp);
+  return labels;
+}
+
+FileDevice file_device_at(ui::Session& s, int position) {
+  const int first = first_file_position(s);
+  if (position == first) return FileDevice::kPdf;
+  if (position == first + 1) return FileDevice::kSpreadsheet;
+  return FileDevice::kNone;
+}
+
+int pdf_page_length(int page_length) {
+  constexpr int kWithoutLength = 66;
+  constexpr int kFormFeedFormat = 99;
+  constexpr int kMostFormatLines = 72;
+  if (page_length <= 0 || page_length > kFormFeedFormat) return kWithoutLength;
+  if (page_length == kFormFeedFormat) return kMostFormatLines;
+  return page_length;
+}
+
+void open_file_device(ui::Session& s, FileDevice device, const JobStart& job) {
+  constexpr int kIbmEpson = 1;
+  constexpr int kLinesBelowListing = 6;
+  if (job_open(s)) close_output(s);
+  PrintState& st = print_state(s);
+  auto [name, numbered] = job_file_name(s, job.name);
+  if (device == FileDevice::kPdf) {
+    const int lines = pdf_page_length(job.page_length);
+    BOR_PRINTE(s);
+    set_control_strings(s, control_strings(kIbmEpson));
+    st.tipo = kIbmEpson;
+    s.g.I_NLINEAS = lines - kLinesBelowListing;
+    printer_step(s, [&] {
+      st.output = pdf_output(s.data_dir() / std::string(kPdfFolder), name, numbered, lines,
+                             pdf_progress(s));
+    });
+  } else {
+    BOR_PRINTE(s);
+    st.tipo = 0;
+    printer_step(s, [&] {
+      st.output =
+          spreadsheet_output(s.data_dir() / std::string(kSpreadsheetFolder), name, numbered);
+    });
+  }
+  st.row = st.col = 0;
+}
+
+void start_document(ui::Session& s, std::string_view name) {
+  PrintState& st = print_state(s);
+  if (!st.output) return;
+  auto [part, numbered] = job_file_name(s, name);
+  file_device_step(s, [&] { st.output->start_document(part, numbered); });
+}
+
+Spreadsheet* job_spreadsheet(ui::Session& s) {
+  PrintState& st = print_state(s);
+  return st.output ? st.output->spreadsheet() : nullptr;
 }
 
 }  // namespace printing

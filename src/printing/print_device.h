@@ -26,6 +26,14 @@
 // step) closes the output without delivering it, puts the position at (0, 0) and lets the
 // error go on.
 //
+// File devices.  After the printers the device list offers "PDF" and, for listings,
+// "Hoja de cálculo (CSV)".  A PDF job is printed as on an IBM/EPSON printer (its control
+// strings are those of that language whatever printer is defined) on pages of the job's
+// page length, each document to a file of the folder "pdf" of the data directory; a
+// spreadsheet job takes the columns of its listing from the report engine into a file of
+// the folder "csv".  A file is named after what it holds (JobStart::name, start_document),
+// never replaces an earlier one and appears only when complete (printing/job_files.h).
+//
 // Print position (both from 0).  A write at (row, column): a smaller row first ends the page
 // (form feed, carriage return; position (0, 0)); then CR LF per row up to the row; a smaller
 // column gives a carriage return; blanks up to the column; the text.  Writes while no job is
@@ -77,6 +85,32 @@ std::map<std::string, Destination> read_settings(const std::filesystem::path& di
 // An unclosed quote throws base::RuntimeError.
 std::vector<std::string> split_words(std::string_view line);
 
+class Spreadsheet;  // printing/spreadsheet.h
+
+// What a print job is, as its caller says when it starts it (ACTIVAIMP).
+enum class JobKind {
+  kListing,   // a listing of the report engine: every device, the spreadsheet too
+  kDocument,  // a document, labels or any other job: every device but the spreadsheet
+};
+
+struct JobStart {
+  JobKind kind = JobKind::kListing;
+  // Lines of the form: a document format's LINEAS (99: pages ended by a form feed);
+  // 0 for none.  Only the PDF device reads it (pdf_page_length).
+  int page_length = 0;
+  // The name of the file a PDF or spreadsheet job gets, without folder or extension: what
+  // the document is ("FAC-A-000045", "ALB-2-A-000123").  Empty: "LISTADO-<date>-<n>",
+  // the working date as yyyy-mm-dd and n the first number whose file is free.
+  std::string name;
+};
+
+// The devices after the printers in the device list.
+enum class FileDevice { kNone, kPdf, kSpreadsheet };
+
+inline constexpr std::string_view kPdfFolder = "pdf";
+inline constexpr std::string_view kSpreadsheetFolder = "csv";
+inline constexpr std::string_view kDefaultJobName = "LISTADO";
+
 // The open print output.
 class Output {
  public:
@@ -86,8 +120,14 @@ class Output {
   // Delivers what is pending and closes; throws base::PrinterError on failure (it may be
   // called again to retry).
   virtual void close() = 0;
-  // The file written, for the note on the screen (empty for a command).
-  virtual std::filesystem::path file() const { return {}; }
+  // Says on the screen where the closed job went.
+  virtual void announce(ui::Session&) {}
+  // A new document of the job starts, named `name` (file devices; the others ignore it).
+  // Throws base::PrinterError when the document before cannot be delivered (it may be
+  // called again to retry).
+  virtual void start_document(const std::string& /*name*/, bool /*numbered*/) {}
+  // The rows of a spreadsheet job (null for any other).
+  virtual Spreadsheet* spreadsheet() { return nullptr; }
 };
 
 // The printing layer's state in the Session.
@@ -139,6 +179,26 @@ bool ZOLPRINT(ui::Session& s, int row, int col, const base::Value& value,
 bool ZOLPRCONT(ui::Session& s, int row, int col, std::string_view text);
 // Sets the print position without writing anything.
 void set_position(ui::Session& s, int row, int col);
+
+// The labels of the device list for a job of `kind`: the screen, the printers, "PDF", and
+// for listings "Hoja de cálculo (CSV)".
+std::vector<std::string> device_labels(ui::Session& s, JobKind kind);
+// The file device at `position` of the device list (kNone for the screen and the printers).
+FileDevice file_device_at(ui::Session& s, int position);
+// The lines of a PDF page for a job's page length: 66 for none, 72 (the most a document
+// format prints) for 99.
+int pdf_page_length(int page_length);
+// Opens a job on a file device (any output still open is closed first).  PDF: the
+// IBM/EPSON control strings, I_NLINEAS the page length less 6 (60 on 66 lines, a listing's
+// totals then fit on the page).  Spreadsheet: the neutral state.  Position (0, 0).
+void open_file_device(ui::Session& s, FileDevice device, const JobStart& job);
+// A new document of the open job starts here, named `name` (as JobStart::name).  On the PDF
+// device the document printed so far (if anything was) is written to its file first and
+// the next one starts on a new page; on the other devices nothing happens.  A batch of
+// invoices calls it before each invoice.
+void start_document(ui::Session& s, std::string_view name);
+// The spreadsheet of the open job; null unless the job goes to the spreadsheet device.
+Spreadsheet* job_spreadsheet(ui::Session& s);
 
 }  // namespace printing
 

@@ -8,6 +8,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
+#include "printing/formats.h"
 #include "printing/print_device.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
@@ -65,6 +66,8 @@ ControlStrings kyocera(const std::string& normal, std::string start, std::string
 }
 
 }  // namespace
+
+void set_control_strings(ui::Session& s, const ControlStrings& c) { apply(s, c); }
 
 ControlStrings control_strings(int tipo) {
   ControlStrings c;
@@ -193,7 +196,7 @@ bool SET_PRINTE(ui::Session& s, int n) {
   return true;
 }
 
-bool ACTIVAIMP(ui::Session& s) {
+bool ACTIVAIMP(ui::Session& s, const JobStart& job) {
   ui::RoutineFrame frame(s, "ACTIVAIMP");
   auto& screen = s.screen();
   {
@@ -203,13 +206,15 @@ bool ACTIVAIMP(ui::Session& s) {
     screen.write(24, 0, "Seleccione el dispositivo de salida. <ESC> Cancela impresión."_cp);
   }
   ui::PRINTMENS(s, "Seleccione el dispositivo de salida. Pulse <ESC> para cancelar listado");
-  PrintState& st = print_state(s);
-  std::vector<std::string> labels;
-  for (const auto& d : st.devices) labels.push_back(d.label);
-  int choice = ui::ZOLPICK(s, 15, 25, 21, 50, labels, s.g.I_DISPO, "Elija dispositivo:");
+  const std::vector<std::string> labels = device_labels(s, job.kind);
+  int choice = ui::ZOLPICK(s, 15, 25, 21, 50, labels,
+                           std::min(s.g.I_DISPO, static_cast<int>(labels.size())),
+                           "Elija dispositivo:");
   if (s.keyboard().last_key() == console::key::kEsc || choice <= 0) return false;
   s.g.I_DISPO = choice;
-  if (choice >= 2) {
+  if (FileDevice device = file_device_at(s, choice); device != FileDevice::kNone) {
+    open_file_device(s, device, job);
+  } else if (choice >= 2) {
     SET_PRINTE(s, choice);
   } else {
     s.g.I_SALIDA = s.g.S_MEMTMP;
@@ -237,6 +242,7 @@ bool APAGAIMP(ui::Session& s) {
 
 void install_printing(ui::Session& s) {
   s.loaders.printers = [](ui::Session& session) { CARGAIMPS(session); };
+  s.loaders.formats = [](ui::Session& session) { CARGFORM(session); };
 }
 
 }  // namespace printing

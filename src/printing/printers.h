@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "printing/print_device.h"
+
 namespace ui {
 class Session;
 }
@@ -30,6 +32,9 @@ struct ControlStrings {
 // landscape, 4 and 5 Kyocera portrait and landscape; all empty for any other.
 ControlStrings control_strings(int tipo);
 
+// Puts the ten strings into the session's I_ variables.
+void set_control_strings(ui::Session& s, const ControlStrings& c);
+
 // The destination name of a connector code: "1"-"5" the ports, "6" "fichero", any other
 // none ("").
 std::string_view connector_destination(std::string_view code);
@@ -42,12 +47,15 @@ bool CARGAIMPS(ui::Session& s);
 // Applies device-list entry n (n >= 2): page length, destination, control strings.  An n
 // outside the list applies nothing but the neutral state and the default destination.
 bool SET_PRINTE(ui::Session& s, int n);
-// Chooses a device and starts a job; false when the user cancelled (nothing opened).
-bool ACTIVAIMP(ui::Session& s);
+// Chooses a device and starts a job; false when the user cancelled (nothing opened).  `job`
+// says what the job is: the devices it is offered and, on a file device, its page length
+// and file name (print_device.h).
+bool ACTIVAIMP(ui::Session& s, const JobStart& job = {});
 // Ends the job.  Returns true.
 bool APAGAIMP(ui::Session& s);
 
-// Sets the session's loader of the printer list (run by the data layer at start-up).
+// Sets the session's loaders of the printer list and of the format list (run by the data
+// layer while the tables open).
 void install_printing(ui::Session& s);
 
 }  // namespace printing

@@ -8,6 +8,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
 #include "printing/print_device.h"
+#include "printing/spreadsheet.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/session.h"
@@ -93,6 +94,86 @@ void add_to(ui::Session& s, std::array<base::Value, 32>& totals) {
   }
 }
 
+// The marker character of each column of the mask in force ("|", "X", "9", "#"), kept by
+// RELLENACOL for the spreadsheet, which takes every column but the rules.
+struct ListingColumns {
+  std::array<char, kMaxColumns> marker{};
+};
+
+bool holds_values(ui::Session& s, int i) {
+  return s.state<ListingColumns>().marker[at(i)] != '|';
+}
+
+// The decimals of a numeric picture.
+int decimals_of(const std::string& picture) {
+  size_t point = picture.find('.');
+  if (point == std::string::npos) return 0;
+  return static_cast<int>(std::count_if(picture.begin() + static_cast<long>(point),
+                                        picture.end(),
+                                        [](char c) { return c == '9' || c == '#'; }));
+}
+
+Spreadsheet::Cell text_cell(std::string_view text) { return {base::alltrim(text), false}; }
+
+// A detail value as a spreadsheet cell: numbers as numbers, texts whole without the blanks
+// around them, what the line leaves blank empty.
+Spreadsheet::Cell value_cell(const base::Value& v, const std::string& f) {
+  const bool numeric = !f.empty() && (f[0] == '9' || f[0] == '#');
+  if (v.is_number()) {
+    if (!f.empty()) return {spreadsheet_number(v.number(), decimals_of(f)), true};
+    if (v.empty()) return {};
+    std::string t = base::alltrim(text_form(v));
+    std::replace(t.begin(), t.end(), '.', ',');
+    return {t, true};
+  }
+  if (v.is_text()) return text_cell(v.text());
+  if (v.empty() && !numeric) return {};
+  return text_cell(f.empty() ? text_form(v) : base::transform(v, f));
+}
+
+// The spreadsheet of the job, given its header row from the column legend once the
+// columns are set; null when the job goes to no spreadsheet.
+Spreadsheet* sheet(ui::Session& s) {
+  Spreadsheet* sheet = job_spreadsheet(s);
+  if (sheet && !sheet->has_header() && s.g.N_CAMPOS > 0) {
+    std::vector<std::string> titles;
+    for (int i = 1; i <= s.g.N_CAMPOS; ++i) {
+      if (!holds_values(s, i)) continue;
+      std::string title;
+      for (const auto& legend : s.g.LEYENDA) {
+        std::string part =
+            base::alltrim(base::substr(legend, columna(s, i) + 1, column_width(s, i)));
+        if (part.empty()) continue;
+        if (!title.empty()) title += ' ';
+        title += part;
+      }
+      titles.push_back(std::move(title));
+    }
+    sheet->set_header(titles);
+  }
+  return sheet;
+}
+
+// The row of a total block: the totals of the "#" columns, nothing in the others.
+void totals_row(ui::Session& s, Spreadsheet::Mark mark,
+                const std::array<base::Value, 32>& totals) {
+  Spreadsheet* rows = sheet(s);
+  if (!rows) return;
+  std::vector<Spreadsheet::Cell> cells;
+  bool any = false;
+  for (int i = 1; i <= s.g.N_CAMPOS; ++i) {
+    if (!holds_values(s, i)) continue;
+    const std::string f = form(s, i);
+    if (begins_with(f, '#')) {
+      cells.push_back({spreadsheet_number(totals[at(i)].number_or_zero(), decimals_of(f)), true});
+      any = true;
+    } else {
+      cells.emplace_back();
+    }
+  }
+  if (any) rows->add_row(mark, std::move(cells));
+}
+
 void frame_row(ui::Session& s) {
   ZOLPRINT(s, s.g.NOLIN, columna(s, 1), "|");
   ZOLPRINT(s, s.g.NOLIN, columna(s, s.g.N_CAMPOS), "|");
@@ -108,6 +189,8 @@ bool RELLENACOL(ui::Session& s, std::string_view mask) {
   g.INFO.fill(base::Value("|"));
   g.COLUMNA.fill(base::Value(0));
   g.N_CAMPOS = 0;
+  auto& markers = s.state<ListingColumns>().marker;
+  markers.fill('|');
   int c = 1;
   char previous = '\0';  // never in a mask
   std::string picture;
@@ -124,6 +207,7 @@ bool RELLENACOL(ui::Session& s, std::string_view mask) {
                                  "RELLENACOL", std::string(mask));
       store();
       g.COLUMNA[at(c)] = static_cast<int>(p);
+      markers[at(c)] = ch;
       g.N_CAMPOS = c;
       picture.clear();
       ++c;
@@ -175,12 +259,19 @@ void CABECERA(ui::Session& s) {
   }
   rule(s, '=');
   ++g.NOPAG;
+  sheet(s);
 }
 
 void LIN_GENE(ui::Session& s) {
   auto& g = s.g;
   ui::PRINTMENS(s, text_form(g.LIS_MENS));
   if (g.NOLIN > g.I_NLINEAS) CABECERA(s);
+  if (Spreadsheet* rows = sheet(s)) {
+    std::vector<Spreadsheet::Cell> cells;
+    for (int i = 1; i <= g.N_CAMPOS; ++i)
+      if (holds_values(s, i)) cells.push_back(value_cell(g.INFO[at(i)], form(s, i)));
+    rows->add_row(Spreadsheet::Mark::kDetail, std::move(cells));
+  }
   for (int i = 1; i <= g.N_CAMPOS; ++i) {
     const base::Value& v = g.INFO[at(i)];
     const std::string f = form(s, i);
@@ -208,12 +299,18 @@ void TOT_GENE(ui::Session& s) {
   ui::RoutineFrame frame(s, "TOT_GENE");
   rule(s, '=');
   totals_line(s, "*** TOTALES ***", s.g.VALTOT);
+  totals_row(s, Spreadsheet::Mark::kTotal, s.g.VALTOT);
 }
 
 void STO_GENE(ui::Session& s) {
   ui::RoutineFrame frame(s, "STO_GENE");
   frame_row(s);
   if (totals_line(s, "*** SUBTOTAL ***", s.g.SUBTOT)) frame_row(s);
+  totals_row(s, Spreadsheet::Mark::kSubtotal, s.g.SUBTOT);
+}
+
+void group_title(ui::Session& s, std::string_view title) {
+  if (Spreadsheet* rows = sheet(s)) rows->add_row(Spreadsheet::Mark::kGroup, {text_cell(title)});
 }
 
 }  // namespace printing

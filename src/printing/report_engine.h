@@ -23,6 +23,12 @@
 // picture is that run ("#" columns are totalled); a blank ends a run.  Widths run to the next
 // column, the last one to the width of LEYENDA[1].  Values too long for their column are
 // cut; totals are not.
+//
+// On the spreadsheet device (print_device.h) the engine also gives the job's Spreadsheet
+// its rows, from the columns of the mask that are not rules: the header row from the column
+// legend (LEYENDA[1] and LEYENDA[2] under each column), one row per detail line (numbers
+// as numbers with the decimals of their picture, texts whole), one per subtotal and total
+// block with the totals of the "#" columns, and one per group_title.
 
 #include <string_view>
 
@@ -48,6 +54,10 @@ void SUB_GENE(ui::Session& s);
 // The subtotal block (from SUBTOT, which it does not clear) and the total block (VALTOT).
 void STO_GENE(ui::Session& s);
 void TOT_GENE(ui::Session& s);
+// Marks the start of a group of the listing titled `title` (the account or the article a
+// grouped listing prints under): a row of its own in a spreadsheet.  Prints nothing; the
+// listing prints its group title as it does on every device.
+void group_title(ui::Session& s, std::string_view title);
 
 }  // namespace printing
 

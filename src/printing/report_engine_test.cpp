@@ -244,11 +244,13 @@ void print_fixture_listing(ui::Session& s) {
   g.SUBTOT.fill(base::Value(0));
   CABECERA(s);
   std::string group = fixture.front().group;
+  group_title(s, "Grupo " + group);
   for (const auto& a : fixture) {
     if (a.group != group) {
       STO_GENE(s);
       g.SUBTOT.fill(base::Value(0));
       group = a.group;
+      group_title(s, "Grupo " + group);
     }
     g.LIS_MENS = std::string("Articulo ") + a.ref;
     g.INFO[1] = a.ref;

@@ -1,25 +1,36 @@
 // The delivery-note screen.  Tables: ALBARAN (area 34), DESGLOSE (37) through dtemp (38),
 // CLIENTES (6), ARTIC (33).  Owns the document working set of one run (DocumentWork: XSERIE
-// ... P_SUBPAN) and keeps the last note shown per kind in Session::documents.
+// ... P_SUBPAN) and the header form over it; keeps the last note shown per kind
+// (RememberedNotes).
 
 #include "sales/delivery_notes.h"
 
 #include <array>
 #include <cmath>
+#include <vector>
 
-#include "data/catalogue.h"
 #include "data/open_tables.h"
+#include "data/records.h"
 #include "masters/lookups.h"
 #include "masters/screen_support.h"
 #include "platform/base/cp850.h"
+#include "platform/base/errors.h"
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
+#include "platform/table/transaction.h"
 #include "platform/table/workarea.h"
+#include "printing/document_print.h"
+#include "printing/formats.h"
+#include "printing/print_device.h"
+#include "printing/printers.h"
 #include "sales/amounts_in_words.h"
+#include "sales/document_lines.h"
 #include "sales/document_totals_row.h"
-#include "sales/stock_effect.h"
-#include "ui/browser.h"
+#include "sales/line_editor.h"
+#include "sales/printed_line.h"
+#include "sales/lines_box.h"
+#include "sales/record_changes.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/form_reader.h"
@@ -35,21 +46,63 @@ namespace {
 
 using namespace base::literals;
 namespace key = console::key;
+using data::AlbaranRecord;
+using data::ClientesRecord;
 
-table::WorkArea& albaran(ui::Session& s) {
-  s.tables().select(data::kAreaAlbaran);
-  return s.tables().current();
-}
-
-table::WorkArea& clientes(ui::Session& s) {
-  table::WorkArea& a = *s.tables().area(data::kAreaClientes);
-  a.set_order(1);
-  return a;
-}
-
-bool blank(const base::Value& v) { return base::rtrim(v.text_or_empty()).empty(); }
+bool blank(std::string_view text) { return base::rtrim(text).empty(); }
 
 std::string account_key(std::string_view account) { return base::padr(account, 8); }
+
+// The header record of the current ALBARAN record.
+AlbaranRecord header_of(table::WorkArea& a) { return data::read<AlbaranRecord>(a); }
+
+// The account `code` in CLIENTES (order 1): its record, blank when there is none.  CLIENTES
+// keeps its place.
+ClientesRecord account_of(ui::Session& s, std::string_view code) {
+  table::WorkArea& c = clientes_area(s);
+  table::AreaGuard place(s.tables(), c);
+  c.set_order(1);
+  c.seek(code);
+  return data::read<ClientesRecord>(c);
+}
+
+// The copies of the working set that the header form and the search box edit.  Each check
+// of a field takes them into the working set, checks it there and shows what it changed.
+struct HeaderForm {
+  base::Value XSERIE, XNUMALB, XFECHA, XCUENTA, XDTO, XFACTURA, XPIVA, XPREC;
+
+  explicit HeaderForm(const DocumentWork& doc) { load(doc); }
+  void load(const DocumentWork& doc) {
+    XSERIE = base::Value(doc.XSERIE);
+    XNUMALB = base::Value(doc.XNUMALB);
+    XFECHA = base::Value(doc.XFECHA);
+    XCUENTA = base::Value(doc.XCUENTA);
+    XDTO = base::Value(doc.totals.XDTO);
+    XFACTURA = base::Value(doc.XFACTURA);
+    XPIVA = base::Value(doc.totals.XPIVA);
+    XPREC = base::Value(doc.totals.XPREC);
+  }
+  void store(DocumentWork& doc) const {
+    doc.XSERIE = XSERIE.text_or_empty();
+    doc.XNUMALB = XNUMALB.number_or_zero();
+    doc.XFECHA = XFECHA.date_or_empty();
+    doc.XCUENTA = XCUENTA.text_or_empty();
+    doc.totals.XDTO = XDTO.number_or_zero();
+    doc.XFACTURA = XFACTURA.text_or_empty();
+    doc.totals.XPIVA = XPIVA.number_or_zero();
+    doc.totals.XPREC = XPREC.number_or_zero();
+  }
+  // A field check that runs `check` on the working set.
+  template <class Check>
+  ui::Validation over(DocumentWork& doc, Check check) {
+    return [this, &doc, check](const base::Value&, bool) {
+      store(doc);
+      const bool ok = check();
+      load(doc);
+      return ok;
+    };
+  }
+};
 
 // Writes `text` in the data colour (entry 5).
 void show_data(ui::Session& s, int row, int col, std::string_view text) {
@@ -66,28 +119,45 @@ void show_command_help(ui::Session& s) {
   ui::PRINTMENS(s, "Pulse la función deseada. <F10> vuelve al menú principal"_cp);
 }
 
-// The key of document `number` of series `series` of the working set's kind in order 1.
-std::string number_key(const DocumentWork& doc, std::string_view series, double number) {
-  return document_key(doc.XTIPOALB, series, number);
+// A key of the screen whose routine does not exist yet: the report the menu gives for an
+// option without its routine.
+[[noreturn]] void routine_not_defined(std::string_view routine) {
+  throw base::RuntimeError("BASE", 1, "Rutina no definida", std::string(routine));
 }
 
-// Seeks `key` in order 1 and puts the order INDICE back; true when found.
-bool seek_number(ui::Session& s, const DocumentWork& doc, const std::string& key) {
-  table::WorkArea& a = albaran(s);
+// Seeks the document `number` of series `series` of the working set's kind in ALBARAN
+// order 1 and puts the order INDICE back; true when found (the area stays on it).
+bool seek_number(ui::Session& s, const DocumentWork& doc, std::string_view series,
+                 double number) {
+  table::WorkArea& a = albaran_area(s);
   a.set_order(1);
-  const bool found = a.seek(key);
+  const bool found = a.seek(document_key(doc.XTIPOALB, series, number));
   a.set_order(doc.INDICE);
   return found;
 }
 
-// The header fields into the working set's numbers and the edited copies.
-void totals_from(table::WorkArea& a, DocumentWork& doc) {
-  doc.totals.XTOTAL = a.get("TOTAL").number_or_zero();
-  doc.totals.XBRUTO = a.get("BRUTO").number_or_zero();
-  doc.totals.XPIVA = a.get("PIVA").number_or_zero();
-  doc.totals.XPREC = a.get("PREC").number_or_zero();
-  doc.totals.XDTO = a.get("DTO").number_or_zero();
-  doc.show_percentages();
+// The header fields into the working set.
+void totals_from(const AlbaranRecord& h, DocumentWork& doc) {
+  doc.totals.XTOTAL = h.TOTAL;
+  doc.totals.XBRUTO = h.BRUTO;
+  doc.totals.XPIVA = h.PIVA;
+  doc.totals.XPREC = h.PREC;
+  doc.totals.XDTO = h.DTO;
+}
+
+// The stored TIPOALB of the current record of `a` is not the working set's kind.
+bool other_kind(table::WorkArea& a, const DocumentWork& doc) {
+  return !is_kind(data::get(a, &AlbaranRecord::TIPOALB), doc.XTIPOALB);
+}
+
+// The edit of a note and its save, repeated after a write that failed; false when the edit
+// was abandoned or the save not confirmed.
+bool edit_and_save(ui::Session& s, DocumentWork& doc, std::string_view question) {
+  for (;;) {
+    if (GET_PCLI(s, doc) == EditEnd::kCancel) return false;
+    if (ui::CONFIRMA(s, question, "SN") != "S") return false;
+    if (save_note(s, doc)) return true;
+  }
 }
 
 }  // namespace
@@ -96,24 +166,24 @@ void totals_from(table::WorkArea& a, DocumentWork& doc) {
 
 bool FINALB(ui::Session& s, const DocumentWork& doc) {
   table::WorkArea& a = s.tables().current();
-  return a.eof() || a.get("TIPOALB").text_or_empty() != doc.XTIPOALB;
+  return a.eof() || other_kind(a, doc);
 }
 
 bool BOFALB(ui::Session& s, const DocumentWork& doc) {
   table::WorkArea& a = s.tables().current();
-  return a.bof() || a.get("TIPOALB").text_or_empty() != doc.XTIPOALB;
+  return a.bof() || other_kind(a, doc);
 }
 
 bool TOPALB(ui::Session& s, const DocumentWork& doc) {
-  s.tables().current().seek(doc.XTIPOALB);
+  s.tables().current().seek(kind_text(doc.XTIPOALB));
   return true;
 }
 
 bool BOTALB(ui::Session& s, const DocumentWork& doc) {
   table::WorkArea& a = s.tables().current();
-  a.seek(ui::SIGCOD(doc.XTIPOALB), true);
+  a.seek(ui::SIGCOD(kind_text(doc.XTIPOALB)), true);
   a.skip(-1);
-  if (a.eof() || a.get("TIPOALB").text_or_empty() != doc.XTIPOALB) a.seek(doc.XTIPOALB);
+  if (a.eof() || other_kind(a, doc)) a.seek(kind_text(doc.XTIPOALB));
   return true;
 }
 
@@ -139,12 +209,12 @@ bool DELEALB(ui::Session& s) {
 // --- checks --------------------------------------------------------------------------------
 
 bool VSER_ALB(ui::Session& s, DocumentWork& doc) {
-  table::WorkArea& a = albaran(s);
-  if (doc.numalb() != 0) {
-    const bool found = seek_number(s, doc, number_key(doc, doc.serie(), doc.numalb()));
+  table::WorkArea& a = albaran_area(s);
+  if (doc.XNUMALB != 0) {
+    const bool found = seek_number(s, doc, doc.XSERIE, doc.XNUMALB);
     const uint32_t at = a.recno();
     if (found && doc.NUEVO) {
-      doc.XNUMALB = base::Value(0.0);
+      doc.XNUMALB = 0;
       ui::ERROR(s, "Número repetido"_cp);
       ui::RETURNPROC(s);
       return false;
@@ -152,8 +222,9 @@ bool VSER_ALB(ui::Session& s, DocumentWork& doc) {
     if (!doc.NUEVO) {
       a.go_to(doc.NUMREC);
       if (found && at != doc.NUMREC) {
-        doc.XNUMALB = base::Value(a.get("NUMALB").number_or_zero());
-        doc.XSERIE = base::Value(base::padr(a.get("SERIE").text_or_empty(), 1));
+        const AlbaranRecord own = header_of(a);
+        doc.XNUMALB = own.NUMALB;
+        doc.XSERIE = base::padr(own.SERIE, 1);
         ui::ERROR(s, "Número repetido"_cp);
         ui::RETURNPROC(s);
         return false;
@@ -162,34 +233,43 @@ bool VSER_ALB(ui::Session& s, DocumentWork& doc) {
     return true;
   }
   if (doc.NUEVO) {
+    const std::string series = base::padr(doc.XSERIE, 1);
     a.set_order(1);
-    a.seek(doc.XTIPOALB + base::padr(doc.serie(), 1) + "99999999", true);
+    a.seek(kind_text(doc.XTIPOALB) + series + "99999999", true);
     a.skip(-1);
-    const bool same = !a.eof() && a.get("TIPOALB").text_or_empty() == doc.XTIPOALB &&
-                      a.get("SERIE").text_or_empty() == base::padr(doc.serie(), 1);
-    doc.XNUMALB = base::Value(same ? a.get("NUMALB").number_or_zero() + 1 : 1.0);
+    const bool same = !a.eof() && !other_kind(a, doc) &&
+                      data::get(a, &AlbaranRecord::SERIE) == series;
+    doc.XNUMALB = same ? data::get(a, &AlbaranRecord::NUMALB) + 1 : 1.0;
     a.set_order(doc.INDICE);
   }
   return true;
 }
 
 bool VNUM_ALB(ui::Session& s, DocumentWork& doc) {
-  if (doc.numalb() == 0) return ui::ZOLERRORB(s, "El número no puede ser nulo"_cp);
-  const bool found = seek_number(s, doc, number_key(doc, doc.serie(), doc.numalb()));
-  if (found && (doc.NUEVO || albaran(s).recno() != doc.NUMREC)) {
+  if (doc.XNUMALB == 0) return ui::ZOLERRORB(s, "El número no puede ser nulo"_cp);
+  if (doc.XNUMALB < 1 || doc.XNUMALB > kMaxDocumentNumber) {
+    return ui::ZOLERRORB(s, "El número debe estar entre 1 y 999999"_cp);
+  }
+  const bool found = seek_number(s, doc, doc.XSERIE, doc.XNUMALB);
+  if (found && (doc.NUEVO || albaran_area(s).recno() != doc.NUMREC)) {
     return ui::ZOLERRORB(s, "El Número está repetido"_cp);
   }
   return true;
 }
 
 bool VAL_ALBA(ui::Session& s, DocumentWork& doc) {
-  if (doc.numalb() == 0) return ui::ZOLERRORB(s, "El número no puede ser nulo"_cp);
-  const bool needs_account = doc.XTIPOALB == kSupplierNote || doc.XTIPOALB == kCustomerNote ||
-                             doc.XTIPOALB == kInvoice;
-  if (needs_account && blank(doc.XCUENTA)) {
+  if (doc.XNUMALB == 0) return ui::ZOLERRORB(s, "El número no puede ser nulo"_cp);
+  // The form can be ended from a field before the number or the account, or after one of
+  // them was refused and left upwards: what their checks refuse is refused here again.
+  if (!VNUM_ALB(s, doc)) return false;
+  const bool needs_account = doc.XTIPOALB != DocumentKind::kInventory;
+  if (!needs_account) return true;
+  if (blank(doc.XCUENTA)) {
     return ui::ZOLERRORB(s, "El código de entidad no puede estar en blanco"_cp);
   }
-  return true;
+  masters::EntityCheck options;
+  options.group = doc.P_GRP;
+  return masters::VENTIDAD(s, doc.XCUENTA, options);
 }
 
 bool VENT_ALB(ui::Session& s, DocumentWork& doc, std::string_view code, bool check,
@@ -198,24 +278,22 @@ bool VENT_ALB(ui::Session& s, DocumentWork& doc, std::string_view code, bool che
   options.check = check;
   options.group = std::string(group);
   if (!masters::VENTIDAD(s, code, options)) return false;
-  table::WorkArea& c = clientes(s);
-  c.seek(code);
-  doc.XNOMCLI = base::padr(c.get("NOMBRE").text_or_empty(), 35);
-  doc.XFORMPAGO = c.get("FORMPAGO").text_or_empty();
-  doc.XDIA1 = c.get("DPAGO_1").number_or_zero();
-  doc.XDIA2 = c.get("DPAGO_2").number_or_zero();
-  doc.XDTOLINEA = c.get("DTOLINEA").number_or_zero();
-  doc.XDTOPIE = c.get("DTOPIE").number_or_zero();
+  const ClientesRecord c = account_of(s, code);
+  doc.XNOMCLI = base::padr(c.NOMBRE, 35);
+  doc.XFORMPAGO = c.FORMPAGO;
+  doc.XDIA1 = c.DPAGO_1;
+  doc.XDIA2 = c.DPAGO_2;
+  doc.XDTOLINEA = c.DTOLINEA;
+  doc.XDTOPIE = c.DTOPIE;
   doc.P_DTOCLI = doc.XDTOLINEA;
-  if (doc.XTIPOALB == kInvoice) {
-    const std::array<const char*, 4> shares = {"PCONTADO", "P30DIAS", "P60DIAS", "P90DIAS"};
+  if (doc.XTIPOALB == DocumentKind::kInvoice) {
+    const std::array<double, 4> shares = {c.PCONTADO, c.P30DIAS, c.P60DIAS, c.P90DIAS};
     for (std::size_t k = 0; k < shares.size(); ++k)
-      doc.instalments[k] = {static_cast<int>(30 * k), c.get(shares[k]).number_or_zero()};
-    if (doc.NUEVO || doc.totals.XDTO == 0) doc.totals.XDTO = c.get("DTOFAC").number_or_zero();
+      doc.instalments[k] = {static_cast<int>(30 * k), shares[k]};
+    if (doc.NUEVO || doc.totals.XDTO == 0) doc.totals.XDTO = c.DTOFAC;
   } else if (doc.NUEVO) {
     doc.totals.XDTO = doc.XDTOPIE;
   }
-  doc.XDTO = base::Value(doc.totals.XDTO);
   show_data(s, row, column, doc.XNOMCLI);
   return true;
 }
@@ -224,32 +302,33 @@ bool VENT_ALB(ui::Session& s, DocumentWork& doc, std::string_view code, bool che
 
 void ACT_PPRO(ui::Session& s) {
   ui::RoutineFrame frame(s, "ACT_PPRO");
-  delivery_note_screen(s, kSupplierNote);
+  delivery_note_screen(s, DocumentKind::kSupplierNote);
 }
 
 void ACT_PCLI(ui::Session& s) {
   ui::RoutineFrame frame(s, "ACT_PCLI");
-  delivery_note_screen(s, kCustomerNote);
+  delivery_note_screen(s, DocumentKind::kCustomerNote);
 }
 
-void delivery_note_screen(ui::Session& s, std::string_view kind) {
+void delivery_note_screen(ui::Session& s, DocumentKind kind) {
   DocumentWork doc;
-  doc.XTIPOALB = std::string(kind);
-  const bool supplier = kind == kSupplierNote;
+  doc.XTIPOALB = kind;
+  const bool supplier = kind == DocumentKind::kSupplierNote;
   doc.P_GRP = supplier ? s.g.S_GRPPROV : s.g.S_GRPCLIE;
   doc.P_TITULO = supplier ? "ALBARANES DE PROVEEDOR" : "ALBARANES DE CLIENTES";
   doc.P_SUBPAN = 1;
-  table::WorkArea& a = albaran(s);
+  table::WorkArea& a = select_albaran(s);
   a.set_order(1);
   doc.INDICE = 1;
   doc.NUMREC = a.recno();
-  const auto remembered = s.documents.last_record.find(kind);
-  const uint32_t last = remembered == s.documents.last_record.end() ? 0 : remembered->second;
+  const auto& remembered = remembered_notes(s).last_record;
+  const auto at = remembered.find(kind);
+  const uint32_t last = at == remembered.end() ? 0 : at->second;
   a.go_to(last);
   // A note deleted since it was shown is not gone back to.
-  if (last == 0 || a.eof() || a.deleted() || FINALB(s, doc)) a.seek(doc.XTIPOALB);
+  if (last == 0 || a.eof() || a.deleted() || FINALB(s, doc)) a.seek(kind_text(kind));
   CON_PCLI(s, doc);
-  albaran(s);
+  select_albaran(s);
 }
 
 void PAN_PCLI(ui::Session& s, const DocumentWork& doc) {
@@ -263,7 +342,7 @@ void PAN_PCLI(ui::Session& s, const DocumentWork& doc) {
   ui::CENTRAR(s, doc.P_TITULO, 2);
   screen.write(3, 2, "Albarán:  /"_cp);
   screen.write(3, 24, "Fecha:");
-  screen.write(4, 2, doc.XTIPOALB == kCustomerNote ? "Cliente:" : "Proveed:");
+  screen.write(4, 2, doc.XTIPOALB == DocumentKind::kCustomerNote ? "Cliente:" : "Proveed:");
   screen.write(4, 22, "[");
   screen.write(4, 58, "]");
   screen.write(5, 2, "Descuento:      Factura a la que pertenece:              Entregado (S/N):");
@@ -280,56 +359,53 @@ void PAN_PCLI(ui::Session& s, const DocumentWork& doc) {
       "├───────────┼─────────────┼───────────┼──────────────┼────────────┼───────────┤",
       "│           │             │           │  %           │  %         │           │",
       "└───────────┴─────────────┴───────────┴──────────────┴────────────┴───────────┘"};
-  const auto& box = doc.XTIPOALB == kCustomerNote ? customer : supplier;
+  const auto& box = doc.XTIPOALB == DocumentKind::kCustomerNote ? customer : supplier;
   screen.set_color(s.palette(8, "W+/N"));
   for (int r = 0; r < 5; ++r) screen.write(18 + r, 1, base::utf8_to_cp850(box[static_cast<size_t>(r)]));
 }
 
 void VER_PCLI(ui::Session& s, DocumentWork& doc) {
-  show_data(s, 3, 11, base::padr(doc.serie(), 1));
-  show_data(s, 3, 13, base::transform(doc.XNUMALB, "999999"));
-  show_data(s, 3, 31, base::transform(doc.XFECHA, ""));
-  show_data(s, 4, 13, base::padr(doc.cuenta(), s.g.S_MAXNIVEL));
+  show_data(s, 3, 11, base::padr(doc.XSERIE, 1));
+  show_data(s, 3, 13, base::transform_number(doc.XNUMALB, "999999"));
+  show_data(s, 3, 31, base::transform(base::Value(doc.XFECHA), ""));
+  show_data(s, 4, 13, base::padr(doc.XCUENTA, s.g.S_MAXNIVEL));
   show_data(s, 4, 23, base::padr(doc.XNOMCLI, 35));
   show_data(s, 5, 13, base::transform_number(doc.totals.XDTO, "999.9"));
-  show_data(s, 5, 46, base::padr(doc.XFACTURA.text_or_empty(), 10));
+  show_data(s, 5, 46, base::padr(doc.XFACTURA, 10));
   show_data(s, 5, 76, base::padr(doc.XRECIBIDO, 1));
   show_data(s, 6, 9, base::transform_number(doc.totals.XPIVA, "999.9"));
-  show_data(s, 6, 40, base::transform_number(doc.totals.XPREC, "99.9"));
+  show_data(s, 6, 40, base::transform_number(doc.totals.XPREC, "999.9"));
   FSALDOS(s, doc);
   VERPANDESG(s, doc, 11, 17);
 }
 
 void LEE_PCLI(ui::Session& s, DocumentWork& doc, bool with_lines) {
-  table::WorkArea& a = albaran(s);
+  table::WorkArea& a = select_albaran(s);
   if (FINALB(s, doc)) BOTALB(s, doc);
   doc.NUMREC = a.recno();
-  s.documents.last_record[doc.XTIPOALB] = doc.NUMREC;
-  doc.XSERIE = base::Value(base::padr(a.get("SERIE").text_or_empty(), 1));
-  doc.XNUMALB = base::Value(a.get("NUMALB").number_or_zero());
-  doc.XFECHA = base::Value(a.get("FECHA").date_or_empty());
-  doc.XCUENTA = base::Value(base::padr(base::left(a.get("ENTIDAD").text_or_empty(),
-                                                  s.g.S_MAXNIVEL),
-                                       s.g.S_MAXNIVEL));
-  doc.XRECIBIDO = base::padr(a.get("RECIBIDO").text_or_empty(), 1);
-  doc.XFACTURA = base::Value(base::padr(a.get("FACTURA").text_or_empty(), 10));
-  totals_from(a, doc);
-  table::WorkArea& c = clientes(s);
-  c.seek(doc.cuenta());
-  doc.XNOMCLI = base::padr(c.get("NOMBRE").text_or_empty(), 35);
-  doc.XDTOLINEA = c.get("DTOLINEA").number_or_zero();
+  remembered_notes(s).last_record[doc.XTIPOALB] = doc.NUMREC;
+  const AlbaranRecord h = header_of(a);
+  doc.XSERIE = base::padr(h.SERIE, 1);
+  doc.XNUMALB = h.NUMALB;
+  doc.XFECHA = h.FECHA;
+  doc.XCUENTA = base::padr(base::left(h.ENTIDAD, s.g.S_MAXNIVEL), s.g.S_MAXNIVEL);
+  doc.XRECIBIDO = base::padr(h.RECIBIDO, 1);
+  doc.XFACTURA = base::padr(h.FACTURA, 10);
+  totals_from(h, doc);
+  const ClientesRecord c = account_of(s, doc.XCUENTA);
+  doc.XNOMCLI = base::padr(c.NOMBRE, 35);
+  doc.XDTOLINEA = c.DTOLINEA;
   doc.P_DTOCLI = doc.XDTOLINEA;
-  if (with_lines) CARGADTEMP(s, doc, doc.XTIPOALB, doc.serie(), doc.numalb());
-  albaran(s);
+  if (with_lines) CARGADTEMP(s, doc, doc.XTIPOALB, doc.XSERIE, doc.XNUMALB);
 }
 
 void BOR_PCLI(ui::Session& s, DocumentWork& doc) {
   doc.D_RECORDS.clear();
-  doc.XSERIE = base::Value(base::padr(
-      doc.XTIPOALB == kSupplierNote ? s.g.S_SPPRO : s.g.S_SPCLI, 1));
-  doc.XNUMALB = base::Value(0.0);
-  doc.XFECHA = base::Value(s.g.S_FECHAHOY);
-  doc.XCUENTA = base::Value(base::space(s.g.S_MAXNIVEL));
+  doc.XSERIE = base::padr(
+      doc.XTIPOALB == DocumentKind::kSupplierNote ? s.g.S_SPPRO : s.g.S_SPCLI, 1);
+  doc.XNUMALB = 0;
+  doc.XFECHA = s.g.S_FECHAHOY;
+  doc.XCUENTA = base::space(s.g.S_MAXNIVEL);
   doc.XNOMCLI = base::space(35);
   doc.totals.XIVAINC = "N";
   doc.XRECIBIDO = "S";
@@ -338,17 +414,15 @@ void BOR_PCLI(ui::Session& s, DocumentWork& doc) {
   doc.totals.XDTO = 0;
   doc.totals.XPIVA = s.g.S_DEFIVA;
   doc.totals.XPREC = 0;
-  doc.show_percentages();
-  doc.XFACTURA = base::Value(base::space(10));
+  doc.XFACTURA = base::space(10);
   doc.P_SUBPAN = 1;
-  s.tables().area(data::kAreaDtemp)->zap();
-  albaran(s);
+  dtemp_area(s).zap();
 }
 
-int GET_PCLI(ui::Session& s, DocumentWork& doc) {
+EditEnd GET_PCLI(ui::Session& s, DocumentWork& doc) {
   ui::RoutineFrame frame(s, "GET_PCLI");
   doc.P_SUBPAN = 1;
-  int ended = 0;
+  EditEnd ended = EditEnd::kCancel;
   for (;;) {
     ui::PRINTMENS(s, "Edite el albarán. Pulse <F10> al acabar."_cp);
     ui::BORFINAL(s);
@@ -358,43 +432,45 @@ int GET_PCLI(ui::Session& s, DocumentWork& doc) {
       ui::ColorGuard colour(s.screen());
       s.screen().set_color(s.palette(5, "N/W"));
       ui::CLEAR_GETS(s);
-      const ui::Validation totals = [&s, &doc](const base::Value&, bool) {
-        doc.take_percentages();
-        return FSALDOS(s, doc);
-      };
-      ui::GET(s, 3, 11, doc.XSERIE, "XSERIE", "!",
-              [&s, &doc](const base::Value&, bool) { return VSER_ALB(s, doc); });
-      ui::GET(s, 3, 13, doc.XNUMALB, "XNUMALB", "999999",
-              [&s, &doc](const base::Value&, bool) { return VNUM_ALB(s, doc); });
-      ui::GET(s, 3, 31, doc.XFECHA, "XFECHA");
-      ui::GET(s, 4, 13, doc.XCUENTA, "XCUENTA", "@!",
-              [&s, &doc](const base::Value& v, bool) {
-                return VENT_ALB(s, doc, v.text_or_empty(), true, doc.P_GRP, 23, 4);
-              });
-      ui::GET(s, 5, 13, doc.XDTO, "XDTO", "999.9", totals);
-      ui::GET(s, 5, 46, doc.XFACTURA, "XFACTURA", "", {},
-              [&doc] { return doc.XTIPOALB == kSupplierNote; });
-      ui::GET(s, 6, 9, doc.XPIVA, "XPIVA", "999.9", totals);
-      ui::GET(s, 6, 40, doc.XPREC, "XPREC", "99.9", totals);
+      HeaderForm form(doc);
+      const ui::Validation totals = form.over(doc, [&s, &doc] { return FSALDOS(s, doc); });
+      ui::GET(s, 3, 11, form.XSERIE, "XSERIE", "!",
+              form.over(doc, [&s, &doc] { return VSER_ALB(s, doc); }));
+      ui::GET(s, 3, 13, form.XNUMALB, "XNUMALB", "999999",
+              form.over(doc, [&s, &doc] { return VNUM_ALB(s, doc); }));
+      ui::GET(s, 3, 31, form.XFECHA, "XFECHA");
+      ui::GET(s, 4, 13, form.XCUENTA, "XCUENTA", "@!", form.over(doc, [&s, &doc] {
+                return VENT_ALB(s, doc, doc.XCUENTA, true, doc.P_GRP, 23, 4);
+              }));
+      ui::GET(s, 5, 13, form.XDTO, "XDTO", "999.9", totals);
+      ui::GET(s, 5, 46, form.XFACTURA, "XFACTURA", "", {},
+              [&doc] { return doc.XTIPOALB == DocumentKind::kSupplierNote; });
+      ui::GET(s, 6, 9, form.XPIVA, "XPIVA", "999.9", totals);
+      // A sign and two digits: -15 is a withholding of 15 %.
+      ui::GET(s, 6, 40, form.XPREC, "XPREC", "999.9", totals);
       ui::FUNCION(s, {1, 5, 6, 10});
       ui::READ(s);
       ui::FUNCION(s);
-      doc.take_percentages();
-      ended = s.keyboard().last_key() == key::kEsc ? key::kEsc : ui::ULTIMATEC(s);
+      form.store(doc);
+      const int code = s.keyboard().last_key() == key::kEsc ? key::kEsc : ui::ULTIMATEC(s);
+      switch (code) {
+        case key::kEsc: ended = EditEnd::kCancel; break;
+        case 10: ended = EditEnd::kFinish; break;
+        case 5: ended = EditEnd::kHeader; break;
+        default: ended = EditEnd::kLines; break;  // F6, or Enter on the last field
+      }
     } else {
       ended = ACT_DESG(s, doc, 11, 17);
       FSALDOS(s, doc);
     }
-    if (ended == key::kEsc) break;
-    if (ended == 10) {
+    if (ended == EditEnd::kCancel) break;
+    if (ended == EditEnd::kFinish) {
       if (VAL_ALBA(s, doc)) break;
-    } else if (ended == 5) {
-      doc.P_SUBPAN = 1;
     } else {
-      doc.P_SUBPAN = 2;
+      doc.P_SUBPAN = ended == EditEnd::kHeader ? 1 : 2;
     }
   }
-  table::WorkArea& a = albaran(s);
+  table::WorkArea& a = select_albaran(s);
   a.set_order(doc.INDICE);
   a.go_to(doc.NUMREC);
   return ended;
@@ -402,45 +478,79 @@ int GET_PCLI(ui::Session& s, DocumentWork& doc) {
 
 void GRB_PCLI(ui::Session& s, DocumentWork& doc) {
   ui::RoutineFrame frame(s, "GRB_PCLI");
-  table::WorkArea& a = albaran(s);
-  if (!doc.NUEVO) a.go_to(doc.NUMREC);
+  table::WorkArea& a = albaran_area(s);
   FSALDOS(s, doc);
-  a.put("SERIE", doc.XSERIE);
-  a.put("NUMALB", doc.XNUMALB);
-  a.put("FECHA", doc.XFECHA);
-  a.put("ENTIDAD", doc.XCUENTA);
-  a.put("RECIBIDO", base::Value(doc.XRECIBIDO));
-  a.put("DTO", base::Value(doc.totals.XDTO));
-  a.put("TIPOALB", base::Value(doc.XTIPOALB));
-  a.put("TOTAL", base::Value(doc.totals.XTOTAL));
-  a.put("BRUTO", base::Value(doc.totals.XBRUTO));
-  a.put("PREC", base::Value(doc.totals.XPREC));
-  a.put("PIVA", base::Value(doc.totals.XPIVA));
-  if (doc.XTIPOALB == kSupplierNote) a.put("FACTURA", doc.XFACTURA);
-  s.tables().commit_all();
-  doc.NUMREC = a.recno();
-  GRABADTEMP(s, doc, doc.XTIPOALB, doc.serie(), doc.numalb());
-  albaran(s).go_to(doc.NUMREC);
-  a.put("RECIBIDO", base::Value(doc.XRECIBIDO));
-  s.tables().commit_all();
+  {
+    table::Transaction tx(s.tables());
+    // The lines first: they give the header its delivered flag.
+    GRABADTEMP(s, doc, doc.XTIPOALB, doc.XSERIE, doc.XNUMALB);
+    AlbaranRecord before;
+    if (!doc.NUEVO) {
+      a.go_to(doc.NUMREC);
+      before = header_of(a);
+    }
+    AlbaranRecord h = before;
+    h.SERIE = doc.XSERIE;
+    h.NUMALB = doc.XNUMALB;
+    h.FECHA = doc.XFECHA;
+    h.ENTIDAD = doc.XCUENTA;
+    h.RECIBIDO = doc.XRECIBIDO;
+    h.DTO = doc.totals.XDTO;
+    h.TIPOALB = kind_text(doc.XTIPOALB);
+    h.TOTAL = doc.totals.XTOTAL;
+    h.BRUTO = doc.totals.XBRUTO;
+    h.PREC = doc.totals.XPREC;
+    h.PIVA = doc.totals.XPIVA;
+    // On a customer note the invoice reference belongs to invoicing.
+    if (doc.XTIPOALB == DocumentKind::kSupplierNote) h.FACTURA = doc.XFACTURA;
+    pad_texts(h);
+    if (doc.NUEVO) {
+      doc.NUMREC = data::append(a, h);
+    } else {
+      write_changes(a, before, h);
+    }
+    tx.commit();
+  }
+  select_albaran(s).go_to(doc.NUMREC);
+}
+
+bool save_note(ui::Session& s, DocumentWork& doc) {
+  const DocumentWork typed = doc;
+  try {
+    GRB_PCLI(s, doc);
+    return true;
+  } catch (const base::WriteError& e) {
+    doc = typed;
+    ui::show_write_error(s, e);
+    return false;
+  }
 }
 
 void DEL_PCLI(ui::Session& s, DocumentWork& doc) {
   ui::RoutineFrame frame(s, "DEL_PCLI");
-  if (!blank(doc.XFACTURA) && doc.XTIPOALB == kCustomerNote) {
+  if (!blank(doc.XFACTURA) && doc.XTIPOALB == DocumentKind::kCustomerNote) {
     ui::ERROR(s, "No se puede borrar el albaran mientras figure facturado.");
     return;
   }
   if (ui::CONFIRMA(s, "Confirme baja (S/N)", "SN") != "S") return;
-  table::WorkArea& a = albaran(s);
+  table::WorkArea& a = select_albaran(s);
   if (FINALB(s, doc)) return;  // no note is shown
+  const uint32_t note = a.recno();
   data::RED_LOCK(s, true);
-  a.delete_record();
+  try {
+    table::Transaction tx(s.tables());
+    a.delete_record();
+    BORRADESG(s, doc.XTIPOALB, doc.XSERIE, doc.XNUMALB);
+    tx.commit();
+  } catch (const base::WriteError& e) {
+    ui::show_write_error(s, e);
+    select_albaran(s).go_to(note);
+    return;
+  }
+  select_albaran(s);
+  a.go_to(note);
   a.skip(1);
   if (FINALB(s, doc)) BOTALB(s, doc);
-  BORRADESG(s, doc.XTIPOALB, doc.serie(), doc.numalb());
-  s.tables().commit_all();
-  albaran(s);
 }
 
 bool BUS_PCLI(ui::Session& s, DocumentWork& doc) {
@@ -460,47 +570,49 @@ bool BUS_PCLI(ui::Session& s, DocumentWork& doc) {
   const int option = ui::light_bar_menu(s, prompts, 1);
   if (option == 0) return false;
 
-  const std::string kind = doc.XTIPOALB;
+  HeaderForm form(doc);
   const auto account = [&](int row) {
-    ui::SAY_GET(s, row, 22, "Entidad: ", doc.XCUENTA, "XCUENTA", "@K@!",
-                [&s, &doc](const base::Value& v, bool) {
-                  return VENT_ALB(s, doc, v.text_or_empty(), true, doc.P_GRP, 40, 17);
-                });
+    ui::SAY_GET(s, row, 22, "Entidad: ", form.XCUENTA, "XCUENTA", "@K@!",
+                form.over(doc, [&s, &doc] {
+                  return VENT_ALB(s, doc, doc.XCUENTA, true, doc.P_GRP, 40, 17);
+                }));
   };
   const auto number = [&](int row) {
     screen.write(row, 22, "Nº Albarán:  /"_cp);
-    ui::GET(s, row, 34, doc.XSERIE, "XSERIE", "!");
-    ui::GET(s, row, 36, doc.XNUMALB, "XNUMALB", "@K 999999");
+    ui::GET(s, row, 34, form.XSERIE, "XSERIE", "!");
+    ui::GET(s, row, 36, form.XNUMALB, "XNUMALB", "@K 999999");
   };
   ui::CLEAR_GETS(s);
   screen.set_color(s.palette(5, "N/W"));
   switch (option) {
     case 1: number(17); break;
     case 2: account(17); number(18); break;
-    case 3: ui::SAY_GET(s, 17, 21, "Fecha: ", doc.XFECHA, "XFECHA"); break;
+    case 3: ui::SAY_GET(s, 17, 21, "Fecha: ", form.XFECHA, "XFECHA"); break;
     case 4:
       account(17);
-      ui::SAY_GET(s, 18, 22, "Fecha:", doc.XFECHA, "XFECHA");
+      ui::SAY_GET(s, 18, 22, "Fecha:", form.XFECHA, "XFECHA");
       break;
     default:
       account(17);
-      ui::SAY_GET(s, 18, 22, "Nº Factura:"_cp, doc.XFACTURA, "XFACTURA", "@K@!");
+      ui::SAY_GET(s, 18, 22, "Nº Factura:"_cp, form.XFACTURA, "XFACTURA", "@K@!");
       break;
   }
   if (option == 2 || option == 4 || option == 5) ui::FUNCION(s, {1});
   ui::READ(s);
   ui::FUNCION(s);
+  form.store(doc);
   if (s.keyboard().last_key() == key::kEsc) return false;
-  const std::string acc = account_key(doc.cuenta());
+  const std::string kind = kind_text(doc.XTIPOALB);
+  const std::string acc = account_key(doc.XCUENTA);
   std::string seek;
   switch (option) {
-    case 1: seek = number_key(doc, doc.serie(), doc.numalb()); break;
-    case 2: seek = kind + acc + base::padr(doc.serie(), 1) + base::str(doc.numalb(), 6); break;
-    case 3: seek = kind + ui::DTOI(doc.fecha()); break;
-    case 4: seek = kind + acc + ui::DTOI(doc.fecha()); break;
-    default: seek = kind + acc + base::padr(doc.XFACTURA.text_or_empty(), 10); break;
+    case 1: seek = document_key(doc.XTIPOALB, doc.XSERIE, doc.XNUMALB); break;
+    case 2: seek = kind + acc + base::padr(doc.XSERIE, 1) + base::str(doc.XNUMALB, 6); break;
+    case 3: seek = kind + ui::DTOI(doc.XFECHA); break;
+    case 4: seek = kind + acc + ui::DTOI(doc.XFECHA); break;
+    default: seek = kind + acc + base::padr(doc.XFACTURA, 10); break;
   }
-  table::WorkArea& a = albaran(s);
+  table::WorkArea& a = select_albaran(s);
   a.set_order(option);
   ui::SEEKSOFT(s, seek);
   doc.INDICE = option;
@@ -511,30 +623,29 @@ bool BUS_PCLI(ui::Session& s, DocumentWork& doc) {
 std::map<std::string, std::string, std::less<>> note_variables(ui::Session& s,
                                                                 DocumentWork& doc) {
   std::map<std::string, std::string, std::less<>> v;
-  table::WorkArea& c = clientes(s);
-  c.seek(doc.cuenta());
-  const auto field = [&c](const char* name) { return base::alltrim(c.get(name).text_or_empty()); };
-  const std::string postcode = base::ltrim(c.get("CODPOST").text_or_empty());
-  v["XCUE"] = doc.cuenta();
+  const ClientesRecord c = account_of(s, doc.XCUENTA);
+  const auto trimmed = [](const std::string& text) { return base::alltrim(text); };
+  const std::string postcode = base::ltrim(c.CODPOST);
+  v["XCUE"] = doc.XCUENTA;
   v["XNOM"] = base::alltrim(doc.XNOMCLI);
-  v["XRAS"] = field("RASOCIAL");
-  v["XDIR"] = field("DIREC");
-  v["XLOC"] = field("MUNICIPIO");
-  v["XPRO"] = field("PROVIN");
-  v["XCYP"] = postcode + " " + field("PROVIN");
+  v["XRAS"] = trimmed(c.RASOCIAL);
+  v["XDIR"] = trimmed(c.DIREC);
+  v["XLOC"] = trimmed(c.MUNICIPIO);
+  v["XPRO"] = trimmed(c.PROVIN);
+  v["XCYP"] = postcode + " " + trimmed(c.PROVIN);
   v["XCP"] = postcode;
-  v["XCYL"] = postcode + " " + field("MUNICIPIO");
-  v["XCIF"] = field("CIF");
-  v["XFPA"] = field("FORMPAGO");
-  v["XTEL"] = field("TELEF");
-  v["XFAX"] = field("FAX");
-  v["XTLX"] = field("TELEX");
-  v["XALB"] = doc.serie() + "/" + base::ltrim(base::str(doc.numalb(), 6));
-  const base::Date d = doc.fecha();
+  v["XCYL"] = postcode + " " + trimmed(c.MUNICIPIO);
+  v["XCIF"] = trimmed(c.CIF);
+  v["XFPA"] = trimmed(c.FORMPAGO);
+  v["XTEL"] = trimmed(c.TELEF);
+  v["XFAX"] = trimmed(c.FAX);
+  v["XTLX"] = trimmed(c.TELEX);
+  v["XALB"] = doc.XSERIE + "/" + base::ltrim(base::str(doc.XNUMALB, 6));
+  const base::Date d = doc.XFECHA;
   v["XFEC"] = base::dtoc(d);
   v["XTFEC"] = base::str(base::day(d), 2) + " de " + ui::CMES(base::month(d)) + " de " +
                base::str(base::year(d), 4);
-  v["XFAC"] = doc.XFACTURA.text_or_empty();
+  v["XFAC"] = doc.XFACTURA;
   DocumentTotals& t = doc.totals;
   v["XPI"] = NUMC(t.XPIVA);
   v["XPR"] = NUMC(std::fabs(t.XPREC));
@@ -555,10 +666,29 @@ std::map<std::string, std::string, std::less<>> note_variables(ui::Session& s,
 void IMP_PCLI(ui::Session& s, DocumentWork& doc) {
   ui::RoutineFrame frame(s, "IMP_PCLI");
   LEE_PCLI(s, doc, false);
-  if (!s.documents.print) return;
-  const auto values = note_variables(s, doc);
-  s.documents.print(s, doc.XTIPOALB, values);
-  albaran(s).go_to(doc.NUMREC);
+  if (FINALB(s, doc)) return;  // no note of the kind to print
+  const std::string kind = kind_text(doc.XTIPOALB);
+  const int choice = printing::SELFORMUL(s, kind);
+  if (choice == 0) return;
+  const std::string format = printing::CARGAFORMU(s, choice, kind);
+  const printing::DocumentRef ref{kind, doc.XSERIE, doc.XNUMALB};
+  if (!printing::ACTIVAIMP(s, printing::document_job(ref, s.g.LINEASFORM))) return;
+  printing::Variables values;
+  for (const auto& [name, value] : note_variables(s, doc)) values[name] = value;
+  values["XTIM"] = 0.0;  // running sums of the lines
+  values["XDCO"] = 0.0;
+  const printing::LineReader lines = [](ui::Session& session, printing::Variables& line,
+                                        printing::Variables& document) {
+    LEEDESG(session, line, document);
+  };
+  try {
+    printing::IMPRIMEALB(s, format, ref, values, lines);
+  } catch (...) {
+    printing::drop_output(s);  // a job cut short is not delivered
+    throw;
+  }
+  printing::APAGAIMP(s);
+  select_albaran(s).go_to(doc.NUMREC);
 }
 
 void CON_PCLI(ui::Session& s, DocumentWork& doc) {
@@ -572,7 +702,7 @@ void CON_PCLI(ui::Session& s, DocumentWork& doc) {
     VER_PCLI(s, doc);
     show_command_help(s);
     const int k = masters::command_key(s);
-    table::WorkArea& a = albaran(s);
+    select_albaran(s);
     switch (k) {
       case key::kPgUp:
         ANT_ALBA(s, doc);
@@ -580,25 +710,16 @@ void CON_PCLI(ui::Session& s, DocumentWork& doc) {
       case key::kPgDn:
         SIG_ALBA(s, doc);
         break;
-      case key::kF2:  // the delivery-note listings come with the listing screens
-        a.go_to(doc.NUMREC);
-        PAN_PCLI(s, doc);
-        break;
-      case key::kF3: {
+      case key::kF2:
+        routine_not_defined("LIS_PCLI");
+      case key::kF3:
         PAN_PCLI(s, doc);
         BOR_PCLI(s, doc);
         doc.NUEVO = true;
-        const int ended = GET_PCLI(s, doc);
-        if (ended != key::kEsc &&
-            ui::CONFIRMA(s, "Confirme nueva ficha (S/N)", "SN") == "S") {
-          albaran(s);
-          data::LOCK_APPEN(s, true);
-          GRB_PCLI(s, doc);
-        }
+        edit_and_save(s, doc, "Confirme nueva ficha (S/N)");
         doc.NUEVO = false;
         PAN_PCLI(s, doc);
         break;
-      }
       case key::kF4:
         DEL_PCLI(s, doc);
         break;
@@ -615,17 +736,13 @@ void CON_PCLI(ui::Session& s, DocumentWork& doc) {
         return;
       case key::kEnter: {
         if (FINALB(s, doc)) break;
-        if (!blank(doc.XFACTURA) && doc.XTIPOALB == kCustomerNote) {
+        if (!blank(doc.XFACTURA) && doc.XTIPOALB == DocumentKind::kCustomerNote) {
           ui::ERROR(s, "No se puede modificar el albaran mientras figure facturado.");
           break;
         }
         doc.NUEVO = false;
         LEE_PCLI(s, doc, true);
-        const int ended = GET_PCLI(s, doc);
-        if (ended != key::kEsc &&
-            ui::CONFIRMA(s, "Confirme cambios realizados (S/N)", "SN") == "S") {
-          GRB_PCLI(s, doc);
-        }
+        edit_and_save(s, doc, "Confirme cambios realizados (S/N)");
         PAN_PCLI(s, doc);
         break;
       }

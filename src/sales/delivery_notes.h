@@ -5,14 +5,17 @@
 // "1", accounts of the supplier group) and customer notes ("ALBARANES DE CLIENTES", kind
 // "2", accounts of the customer group), over ALBARAN (area 34, five orders by number,
 // account + number, date, account + date, account + invoice), its lines in DESGLOSE through
-// dtemp (document_lines.h), CLIENTES (area 6) and ARTIC (area 33).
+// dtemp (document_lines.h, line_editor.h), CLIENTES (area 6) and ARTIC (area 33).
 //
 // Keys of the command loop: PgUp/PgDn previous/next note of the kind in the order in use,
 // Enter edit (not a customer note already invoiced), F3 new note, F4 delete (not an invoiced
 // customer note), F7 search (five ways), F8 print (through the document formats), F2
-// listings (nothing until the listings are there), F10 back to the menu.  The edit: F5 the
-// header, F6 the lines, F1 the account or article list, F10 ends (after the whole-note
-// check), Esc abandons every change.
+// listings, F10 back to the menu.  F2 reports "Rutina no definida" as the menu does for an
+// option without its routine.  The edit: F5 the header, F6 the lines, F1 the account or article list, F10 ends (after the
+// whole-note check), Esc abandons every change.
+//
+// A save (header, lines, their stock effect) and a delete are each one transaction: a write
+// that fails is shown, nothing of it stays, and the note is edited again as it was typed.
 //
 // Also the navigation and checks that the invoice and inventory screens share: SIG_ALBA ...
 // VENT_ALB, over the working set of the caller.
@@ -21,36 +24,40 @@
 #include <string>
 #include <string_view>
 
-#include "sales/document_lines.h"
-
-namespace ui {
-class Session;
-}
+#include "sales/document_work.h"
 
 namespace sales {
 
 // Menu entries.
 void ACT_PPRO(ui::Session& s);
 void ACT_PCLI(ui::Session& s);
-// The screen of kind `kind` ("1" or "2"), positioned as ACT_PPRO/ACT_PCLI do.
-void delivery_note_screen(ui::Session& s, std::string_view kind);
+// The screen of kind `kind` (a supplier or customer note), positioned as ACT_PPRO/ACT_PCLI do.
+void delivery_note_screen(ui::Session& s, DocumentKind kind);
 
 void CON_PCLI(ui::Session& s, DocumentWork& doc);
 void PAN_PCLI(ui::Session& s, const DocumentWork& doc);
 void VER_PCLI(ui::Session& s, DocumentWork& doc);
-// The current note into the working set (with its lines into dtemp when `with_lines`);
-// remembers its record for the kind.
+// Selects ALBARAN and reads its current note into the working set (with its lines into dtemp
+// when `with_lines`); remembers its record for the kind.
 void LEE_PCLI(ui::Session& s, DocumentWork& doc, bool with_lines = false);
 // The blank working set of a new note; dtemp emptied.
 void BOR_PCLI(ui::Session& s, DocumentWork& doc);
-// The edit of header and lines; returns the key that ended it (27 Esc, 10 F10).
-int GET_PCLI(ui::Session& s, DocumentWork& doc);
-// Writes the header (the current record of ALBARAN, or NUMREC when not NUEVO) and the lines.
+// The edit of header and lines; kCancel (Esc) or kFinish (F10, the note checked).  Leaves
+// ALBARAN selected, in order INDICE, on record NUMREC.
+EditEnd GET_PCLI(ui::Session& s, DocumentWork& doc);
+// Saves the note in one transaction: its lines and their stock effect, then the header
+// (appended whole when NUEVO, else record NUMREC rewritten); NUMREC := the header's record.
+// Leaves ALBARAN selected on it.  A failed write is a base::WriteError with nothing written.
 void GRB_PCLI(ui::Session& s, DocumentWork& doc);
+// GRB_PCLI; after a failed write the error box, the working set as it was before, and false.
+bool save_note(ui::Session& s, DocumentWork& doc);
+// Deletes the note shown with its lines and their stock effect, in one transaction; ALBARAN
+// selected afterwards, on the next note of the kind.
 void DEL_PCLI(ui::Session& s, DocumentWork& doc);
 // The search box; false after Esc.
 bool BUS_PCLI(ui::Session& s, DocumentWork& doc);
-// Prints the current note through Session::documents.print (nothing when it is not set).
+// Prints the current note through a document format of its kind (none: nothing, no message)
+// on the device the user chooses (ALBARAN selected afterwards).
 void IMP_PCLI(ui::Session& s, DocumentWork& doc);
 // The template variables of the note in the working set (XCUE, XNOM ... XTIM).
 std::map<std::string, std::string, std::less<>> note_variables(ui::Session& s,
@@ -65,7 +72,9 @@ bool FINALB(ui::Session& s, const DocumentWork& doc);
 bool BOFALB(ui::Session& s, const DocumentWork& doc);
 bool DELEALB(ui::Session& s);
 
-// Checks of the series and number fields and of the whole document (F10).
+// Checks of the series and number fields (on leaving them) and of the whole document (F10:
+// the number and the account again, as their fields check them).  ALBARAN keeps its order
+// INDICE; the selection is not changed.
 bool VSER_ALB(ui::Session& s, DocumentWork& doc);
 bool VNUM_ALB(ui::Session& s, DocumentWork& doc);
 bool VAL_ALBA(ui::Session& s, DocumentWork& doc);

@@ -6,10 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
+#include "platform/base/errors.h"
+
 #include "platform/console/headless.h"
+#include "data/open_tables.h"
+#include "data/records.h"
+#include "printing/formats.h"
+#include "printing/printers.h"
+#include "printing/test_support.h"
 #include "sales/sales_test_fixture.h"
 
 namespace sales {
@@ -17,11 +27,14 @@ namespace {
 
 namespace key = console::key;
 using testing::Line;
+using testing::kCustomerNote;
+using testing::kInventory;
+using testing::kSupplierNote;
 
 class DeliveryNotes : public testing::SalesTest {
  protected:
   // Runs the screen of `kind` on the keys queued in the script; the script must end it.
-  void run(std::string_view kind) {
+  void run(DocumentKind kind) {
     ASSERT_NO_THROW(delivery_note_screen(s(), kind)) << "the screen wanted more keys";
     EXPECT_EQ(term().keys_left(), 0u);
   }
@@ -44,79 +57,75 @@ class DeliveryNotes : public testing::SalesTest {
     for (a.set_order(1), a.go_top(); !a.eof(); a.skip(1)) ++n;
     return n;
   }
-  table::WorkArea& header(uint32_t r) {
-    table::WorkArea& a = area(data::kAreaAlbaran);
-    a.go_to(r);
-    return a;
-  }
+  data::AlbaranRecord header(uint32_t r) { return stored_header(r); }
 };
 
 TEST_F(DeliveryNotes, WithNoNotesTheScreenIsBlankEnterDoesNothingAndTheFirstNumberIsOne) {
-  add_note("1", "A", 4, date(1997, 3, 1), "4000001");  // another kind
+  add_note(kSupplierNote, "A", 4, date(1997, 3, 1), "4000001");  // another kind
   term().keys({key::kEnter});
   new_note_header("4300001");
   term().keys({key::kF10});
   term().text("S");
   term().keys({key::kF10});
-  run("2");
+  run(kCustomerNote);
   const console::Screen& first = term().shots().at(0);
   EXPECT_EQ(first.text_at(4, 13, 7), "       ");
   EXPECT_EQ(first.text_at(3, 11, 1), " ");
   EXPECT_EQ(base::cp850_glyphs_to_utf8(first.text_at(2, 29, 21)), "ALBARANES DE CLIENTES");
   ASSERT_EQ(notes(), 2u);
-  table::WorkArea& a = header(2);
-  EXPECT_EQ(a.get("TIPOALB").text(), "2");
-  EXPECT_EQ(a.get("SERIE").text(), "A");
-  EXPECT_EQ(a.get("NUMALB").number(), 1);
-  EXPECT_EQ(a.get("ENTIDAD").text(), "4300001 ");
-  EXPECT_EQ(a.get("DTO").number(), 2);  // the account's note discount
-  EXPECT_EQ(a.get("PIVA").number(), 16);
-  EXPECT_EQ(a.get("FECHA").date(), date(1997, 3, 15));
-  EXPECT_EQ(s().documents.last_record["2"], 2u);
+  const data::AlbaranRecord a = header(2);
+  EXPECT_EQ(a.TIPOALB, "2");
+  EXPECT_EQ(a.SERIE, "A");
+  EXPECT_EQ(a.NUMALB, 1);
+  EXPECT_EQ(a.ENTIDAD, "4300001 ");
+  EXPECT_EQ(a.DTO, 2);  // the account's note discount
+  EXPECT_EQ(a.PIVA, 16);
+  EXPECT_EQ(a.FECHA, date(1997, 3, 15));
+  EXPECT_EQ(remembered_notes(s()).last_record[kCustomerNote], 2u);
 }
 
 TEST_F(DeliveryNotes, TheNextNumberFollowsTheHighestOfTheSeries) {
-  for (double n : {1.0, 2.0, 7.0}) add_note("2", "A", n, date(1997, 3, 1), "4300001");
-  add_note("1", "B", 9, date(1997, 3, 1), "4000001");
+  for (double n : {1.0, 2.0, 7.0}) add_note(kCustomerNote, "A", n, date(1997, 3, 1), "4300001");
+  add_note(kSupplierNote, "B", 9, date(1997, 3, 1), "4000001");
   struct Case {
     const char* series;
     double proposed;
   };
   for (const Case& c : {Case{"A", 8}, Case{"B", 1}, Case{"C", 1}}) {
-    DocumentWork d = doc("2", c.series, 0, date(1997, 3, 1), "");
+    DocumentWork d = doc(kCustomerNote, c.series, 0, date(1997, 3, 1), "");
     d.NUEVO = true;
     EXPECT_TRUE(VSER_ALB(s(), d));
-    EXPECT_EQ(d.numalb(), c.proposed) << c.series;
+    EXPECT_EQ(d.XNUMALB, c.proposed) << c.series;
   }
 }
 
 TEST_F(DeliveryNotes, RepeatedNumbersAreRefusedAndANoteKeepsItsOwn) {
-  add_note("2", "A", 1, date(1997, 3, 1), "4300001");
-  const uint32_t seven = add_note("2", "A", 7, date(1997, 3, 1), "4300001");
+  add_note(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001");
+  const uint32_t seven = add_note(kCustomerNote, "A", 7, date(1997, 3, 1), "4300001");
   term().keys({key::kSpace, key::kSpace, key::kSpace, key::kSpace});  // one per error box
 
-  DocumentWork d = doc("2", "A", 7, date(1997, 3, 1), "4300001");
+  DocumentWork d = doc(kCustomerNote, "A", 7, date(1997, 3, 1), "4300001");
   d.NUEVO = true;
   EXPECT_FALSE(VSER_ALB(s(), d));
   EXPECT_TRUE(ever_shown("Número repetido"));
-  EXPECT_EQ(d.numalb(), 0);
+  EXPECT_EQ(d.XNUMALB, 0);
   EXPECT_EQ(s().keyboard().queued(), std::deque<int>{key::kEnter});  // leaves the field again
   s().keyboard().clear();
 
-  d.XNUMALB = base::Value(1.0);
+  d.XNUMALB = 1.0;
   EXPECT_FALSE(VNUM_ALB(s(), d));
   EXPECT_TRUE(ever_shown("El Número está repetido"));
 
   // An existing note: its own number is accepted, another note's refused and put back.
-  DocumentWork own = doc("2", "A", 7, date(1997, 3, 1), "4300001");
+  DocumentWork own = doc(kCustomerNote, "A", 7, date(1997, 3, 1), "4300001");
   own.NUMREC = seven;
   EXPECT_TRUE(VNUM_ALB(s(), own));
   EXPECT_TRUE(VSER_ALB(s(), own));
-  own.XNUMALB = base::Value(1.0);
+  own.XNUMALB = 1.0;
   EXPECT_FALSE(VSER_ALB(s(), own));
-  EXPECT_EQ(own.numalb(), 7);
+  EXPECT_EQ(own.XNUMALB, 7);
   s().keyboard().clear();
-  own.XNUMALB = base::Value(1.0);
+  own.XNUMALB = 1.0;
   EXPECT_FALSE(VNUM_ALB(s(), own));
   EXPECT_EQ(term().keys_left(), 0u);
 }
@@ -129,12 +138,12 @@ TEST_F(DeliveryNotes, HeaderRefusalsShowTheirMessages) {
     std::vector<const char*> lines;
   };
   const std::vector<Case> cases = {
-      {"number 0", [&](DocumentWork& d) { d.XNUMALB = base::Value(0.0); return VNUM_ALB(s(), d); },
+      {"number 0", [&](DocumentWork& d) { d.XNUMALB = 0.0; return VNUM_ALB(s(), d); },
        {"El número no puede ser nulo"}},
-      {"F10 number 0", [&](DocumentWork& d) { d.XNUMALB = base::Value(0.0); return VAL_ALBA(s(), d); },
+      {"F10 number 0", [&](DocumentWork& d) { d.XNUMALB = 0.0; return VAL_ALBA(s(), d); },
        {"El número no puede ser nulo"}},
       {"F10 blank account",
-       [&](DocumentWork& d) { d.XCUENTA = base::Value("       "); return VAL_ALBA(s(), d); },
+       [&](DocumentWork& d) { d.XCUENTA = "       "; return VAL_ALBA(s(), d); },
        {"El código de entidad no puede estar en blanco"}},
       {"blank account", [&](DocumentWork& d) { return VENT_ALB(s(), d, "       ", true, "430"); },
        {"La cuenta no puede estar en blanco"}},
@@ -143,19 +152,36 @@ TEST_F(DeliveryNotes, HeaderRefusalsShowTheirMessages) {
        {"El grupo de la cuenta no es correcto.", "Debe pertenecer al grupo: 430"}},
       {"unknown account", [&](DocumentWork& d) { return VENT_ALB(s(), d, "4309999", true, "430"); },
        {"El código de entidad no existe.", "Pulse <F1> para ver la lista."}},
+      {"negative number", [&](DocumentWork& d) { d.XNUMALB = -5; return VNUM_ALB(s(), d); },
+       {"El número debe estar entre 1 y 999999"}},
+      {"F10 negative number", [&](DocumentWork& d) { d.XNUMALB = -5; return VAL_ALBA(s(), d); },
+       {"El número debe estar entre 1 y 999999"}},
+      {"F10 supplier on a customer note",
+       [&](DocumentWork& d) { d.XCUENTA = "4000001"; d.P_GRP = "430"; return VAL_ALBA(s(), d); },
+       {"El grupo de la cuenta no es correcto.", "Debe pertenecer al grupo: 430"}},
+      {"F10 unknown account",
+       [&](DocumentWork& d) { d.XCUENTA = "4309999"; d.P_GRP = "430"; return VAL_ALBA(s(), d); },
+       {"El código de entidad no existe.", "Pulse <F1> para ver la lista."}},
+      {"F10 repeated number",
+       [&](DocumentWork& d) {
+         add_note(kCustomerNote, "A", 3, date(1997, 3, 1), "4300001");
+         d.NUEVO = true;
+         return VAL_ALBA(s(), d);
+       },
+       {"El Número está repetido"}},
   };
   for (const Case& c : cases) {
     term().shots().clear();
     term().key(key::kSpace);
-    DocumentWork d = doc("2", "A", 3, date(1997, 3, 1), "4300001");
+    DocumentWork d = doc(kCustomerNote, "A", 3, date(1997, 3, 1), "4300001");
     EXPECT_FALSE(c.check(d)) << c.what;
     for (const char* line : c.lines) EXPECT_TRUE(ever_shown(line)) << c.what << ": " << line;
   }
   // An inventory needs no account; a customer account on a customer note is taken with its
   // defaults (a new note takes the account's note discount).
-  DocumentWork inv = doc("7", "I", 1, date(1997, 3, 1), "");
+  DocumentWork inv = doc(kInventory, "I", 1, date(1997, 3, 1), "");
   EXPECT_TRUE(VAL_ALBA(s(), inv));
-  DocumentWork d = doc("2", "A", 3, date(1997, 3, 1), "");
+  DocumentWork d = doc(kCustomerNote, "A", 3, date(1997, 3, 1), "");
   d.NUEVO = true;
   EXPECT_TRUE(VENT_ALB(s(), d, "4300001", true, "430"));
   EXPECT_EQ(base::rtrim(d.XNOMCLI), "CLIENTE UNO");
@@ -165,10 +191,10 @@ TEST_F(DeliveryNotes, HeaderRefusalsShowTheirMessages) {
 }
 
 TEST_F(DeliveryNotes, AnInvoicedCustomerNoteCannotBeEditedOrDeleted) {
-  add_note_with_lines("2", "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}});
-  area(data::kAreaAlbaran).put("FACTURA", base::Value("A     1"));
+  add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}});
+  data::put(albaran_area(s()), &data::AlbaranRecord::FACTURA, std::string("A     1"));
   term().keys({key::kEnter, key::kSpace, key::kF4, key::kSpace, key::kF10});
-  run("2");
+  run(kCustomerNote);
   EXPECT_TRUE(ever_shown("No se puede modificar el albaran mientras figure facturado."));
   EXPECT_TRUE(ever_shown("No se puede borrar el albaran mientras figure facturado."));
   EXPECT_EQ(notes(), 1u);
@@ -176,12 +202,12 @@ TEST_F(DeliveryNotes, AnInvoicedCustomerNoteCannotBeEditedOrDeleted) {
 }
 
 TEST_F(DeliveryNotes, ASupplierNoteWithAnInvoiceReferenceCanBeEditedAndDeleted) {
-  add_note_with_lines("1", "P", 1, date(1997, 3, 1), "4000001", {{"R1", 10, 50}});
-  area(data::kAreaAlbaran).put("FACTURA", base::Value("FRA-22"));
+  add_note_with_lines(kSupplierNote, "P", 1, date(1997, 3, 1), "4000001", {{"R1", 10, 50}});
+  data::put(albaran_area(s()), &data::AlbaranRecord::FACTURA, std::string("FRA-22"));
   term().keys({key::kEnter, key::kEsc, key::kF4});
   term().text("S");
   term().keys({key::kF10});
-  run("1");
+  run(kSupplierNote);
   EXPECT_TRUE(ever_shown("Edite el albarán. Pulse <F10> al acabar."));
   EXPECT_EQ(notes(), 0u);
   EXPECT_EQ(stock("R1"), 0);
@@ -191,10 +217,10 @@ TEST_F(DeliveryNotes, ASupplierNoteWithAnInvoiceReferenceCanBeEditedAndDeleted) 
 // Notes 1, 2, 3 dated the 10th, 1st and 5th: a search by date on the 5th finds note 3, PgDn
 // goes on by date to note 1 and stays there, PgUp goes back to note 2.
 TEST_F(DeliveryNotes, SearchByDateThenPagesInDateOrder) {
-  const uint32_t n1 = add_note("2", "A", 1, date(1997, 3, 10), "4300001");
-  const uint32_t n2 = add_note("2", "A", 2, date(1997, 3, 1), "4300001");
-  const uint32_t n3 = add_note("2", "A", 3, date(1997, 3, 5), "4300002");
-  add_note("1", "A", 4, date(1997, 3, 20), "4000001");
+  const uint32_t n1 = add_note(kCustomerNote, "A", 1, date(1997, 3, 10), "4300001");
+  const uint32_t n2 = add_note(kCustomerNote, "A", 2, date(1997, 3, 1), "4300001");
+  const uint32_t n3 = add_note(kCustomerNote, "A", 3, date(1997, 3, 5), "4300002");
+  add_note(kSupplierNote, "A", 4, date(1997, 3, 20), "4000001");
   struct Case {
     std::vector<int> keys;
     uint32_t shown;
@@ -206,27 +232,27 @@ TEST_F(DeliveryNotes, SearchByDateThenPagesInDateOrder) {
     term().text("050397");
     for (int k : c.keys) term().key(k);
     term().key(key::kF10);
-    run("2");
-    EXPECT_EQ(s().documents.last_record["2"], c.shown) << c.keys.size();
+    run(kCustomerNote);
+    EXPECT_EQ(remembered_notes(s()).last_record[kCustomerNote], c.shown) << c.keys.size();
   }
   EXPECT_TRUE(ever_shown(10, 29, "BUSQUEDA DE ALBARANES"));
 }
 
 TEST_F(DeliveryNotes, SearchByNumberAndByAccountAndNumber) {
-  add_note("2", "A", 1, date(1997, 3, 10), "4300001");
-  const uint32_t n2 = add_note("2", "A", 2, date(1997, 3, 1), "4300002");
-  const uint32_t n3 = add_note("2", "A", 3, date(1997, 3, 5), "4300001");
+  add_note(kCustomerNote, "A", 1, date(1997, 3, 10), "4300001");
+  const uint32_t n2 = add_note(kCustomerNote, "A", 2, date(1997, 3, 1), "4300002");
+  const uint32_t n3 = add_note(kCustomerNote, "A", 3, date(1997, 3, 5), "4300001");
   term().keys({key::kF7, '1', 'A'});
   term().text("2");
   term().keys({key::kEnter, key::kF10});
-  run("2");
-  EXPECT_EQ(s().documents.last_record["2"], n2);
+  run(kCustomerNote);
+  EXPECT_EQ(remembered_notes(s()).last_record[kCustomerNote], n2);
   term().keys({key::kF7, '2'});
   term().text("4300001A");
   term().text("2");
   term().keys({key::kEnter, key::kF10});
-  run("2");
-  EXPECT_EQ(s().documents.last_record["2"], n3);  // first of the account from number 2
+  run(kCustomerNote);
+  EXPECT_EQ(remembered_notes(s()).last_record[kCustomerNote], n3);  // first of the account from number 2
 }
 
 TEST_F(DeliveryNotes, NewNoteWithLinesSavesHeaderLinesAndStock) {
@@ -237,13 +263,13 @@ TEST_F(DeliveryNotes, NewNoteWithLinesSavesHeaderLinesAndStock) {
   term().keys({key::kF10});
   term().text("S");
   term().keys({key::kF10});
-  run("2");
+  run(kCustomerNote);
   ASSERT_EQ(notes(), 1u);
-  table::WorkArea& a = header(1);
-  EXPECT_EQ(a.get("BRUTO").number(), 380 + 57);  // 4 x 100 and 3 x 20, 5 % off each line
-  EXPECT_EQ(a.get("TOTAL").number(), 437 - 9);   // 2 % note discount
-  EXPECT_EQ(a.get("RECIBIDO").text(), "S");
-  EXPECT_EQ(line_records("2", "A", 1).size(), 2u);
+  const data::AlbaranRecord a = header(1);
+  EXPECT_EQ(a.BRUTO, 380 + 57);  // 4 x 100 and 3 x 20, 5 % off each line
+  EXPECT_EQ(a.TOTAL, 437 - 9);   // 2 % note discount
+  EXPECT_EQ(a.RECIBIDO, "S");
+  EXPECT_EQ(line_records(kCustomerNote, "A", 1).size(), 2u);
   EXPECT_EQ(stock("R1"), -4);
   EXPECT_EQ(stock("R2"), -3);
   EXPECT_TRUE(ever_shown(11, 2, "R1"));
@@ -260,9 +286,9 @@ TEST_F(DeliveryNotes, ALineNotDeliveredMakesTheNoteNotDelivered) {
   term().keys({key::kEnter, key::kEnter, key::kEnter, key::kF10});
   term().text("S");
   term().keys({key::kF10});
-  run("2");
-  EXPECT_EQ(header(1).get("RECIBIDO").text(), "N");
-  EXPECT_EQ(article("R1", "PENDSAL").number(), 2);
+  run(kCustomerNote);
+  EXPECT_EQ(header(1).RECIBIDO, "N");
+  EXPECT_EQ(article("R1").PENDSAL, 2);
   expect_figures_agree();
 }
 
@@ -271,38 +297,34 @@ TEST_F(DeliveryNotes, ANewNoteHasOneEmptyLineWithTheAccountsDiscountAndDownAddsN
   term().keys({key::kF6, key::kDown, key::kDown, key::kEsc});
   term().text("S");  // cancel the note
   term().keys({key::kF10});
-  run("2");
-  table::WorkArea& t = area(data::kAreaDtemp);
-  ASSERT_EQ(t.record_count(), 1u);
-  t.go_to(1);
-  EXPECT_EQ(t.get("DESCUEN").number(), 5);
+  run(kCustomerNote);
+  ASSERT_EQ(dtemp_area(s()).record_count(), 1u);
+  EXPECT_EQ(dtemp_line(1).DESCUEN, 5);
   EXPECT_TRUE(ever_shown(11, 64, "  5.00"));
   EXPECT_TRUE(ever_shown("¿Cancelar operación (S/N)?"));
   EXPECT_EQ(notes(), 0u);
 }
 
 TEST_F(DeliveryNotes, DeletingAMiddleLineAndTheOnlyLine) {
-  add_note_with_lines("1", "P", 1, date(1997, 3, 1), "4000001",
+  add_note_with_lines(kSupplierNote, "P", 1, date(1997, 3, 1), "4000001",
                       {{"R1", 1, 50}, {"R2", 2, 10}, {"R3", 3, 2}});
   term().keys({key::kEnter, key::kF6, key::kDown, key::kF4, key::kF10});
   term().text("S");
   term().keys({key::kF10});
-  run("1");
-  std::vector<uint32_t> recs = line_records("1", "P", 1);
+  run(kSupplierNote);
+  std::vector<uint32_t> recs = line_records(kSupplierNote, "P", 1);
   ASSERT_EQ(recs.size(), 2u);
-  table::WorkArea& d = area(data::kAreaDesglose);
-  d.go_to(recs[1]);
-  EXPECT_EQ(base::rtrim(d.get("NUMREF").text()), "R3");
+  EXPECT_EQ(base::rtrim(stored_line(recs[1]).NUMREF), "R3");
   EXPECT_EQ(stock("R2"), 0);
   EXPECT_EQ(stock("R3"), 3);
   expect_figures_agree();
 
-  add_note_with_lines("1", "P", 2, date(1997, 3, 2), "4000001", {{"R1", 5, 50}});
+  add_note_with_lines(kSupplierNote, "P", 2, date(1997, 3, 2), "4000001", {{"R1", 5, 50}});
   term().keys({key::kPgDn, key::kEnter, key::kF6, key::kF4, key::kF10});
   term().text("S");
   term().keys({key::kF10});
-  run("1");
-  EXPECT_TRUE(line_records("1", "P", 2).empty());
+  run(kSupplierNote);
+  EXPECT_TRUE(line_records(kSupplierNote, "P", 2).empty());
   EXPECT_EQ(area(data::kAreaDtemp).record_count(), 1u);  // the one empty line
   EXPECT_EQ(stock("R1"), 1);
   expect_figures_agree();
@@ -329,10 +351,8 @@ TEST_F(DeliveryNotes, TabOnThePriceCyclesTheArticlesPrices) {
     term().keys({key::kF10});
     term().text("N");
     term().keys({key::kF10});
-    run("2");
-    table::WorkArea& t = area(data::kAreaDtemp);
-    t.go_to(1);
-    EXPECT_EQ(t.get("PUNIT").number(), c.price) << c.tabs_on_price << " " << c.tabs_on_quantity;
+    run(kCustomerNote);
+    EXPECT_EQ(dtemp_line(1).PUNIT, c.price) << c.tabs_on_price << " " << c.tabs_on_quantity;
   }
   EXPECT_EQ(notes(), 0u);
 }
@@ -346,13 +366,12 @@ TEST_F(DeliveryNotes, ATextLineIsSavedWithoutAnArticleAndShown) {
   term().keys({key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kF10});
   term().text("S");
   term().keys({key::kF10});
-  run("2");
-  const std::vector<uint32_t> recs = line_records("2", "A", 1);
+  run(kCustomerNote);
+  const std::vector<uint32_t> recs = line_records(kCustomerNote, "A", 1);
   ASSERT_EQ(recs.size(), 1u);
-  table::WorkArea& d = area(data::kAreaDesglose);
-  d.go_to(recs[0]);
-  EXPECT_EQ(base::rtrim(d.get("DESCRI").text()), "PORTES PAGADOS");
-  EXPECT_EQ(d.get("CANTIDAD").number(), 0);
+  const data::DesgloseRecord line = stored_line(recs[0]);
+  EXPECT_EQ(base::rtrim(line.DESCRI), "PORTES PAGADOS");
+  EXPECT_EQ(line.CANTIDAD, 0);
   const console::Screen& last = term().shots().back();
   EXPECT_EQ(last.text_at(11, 2, 7), "*PORTES");
   EXPECT_EQ(last.text_at(11, 18, 14), "PORTES PAGADOS");
@@ -366,7 +385,7 @@ TEST_F(DeliveryNotes, AnUnknownArticleIsRefusedAndADescriptionNeedsAReference) {
   term().keys({key::kEnter, key::kSpace, key::kEsc});
   term().text("S");
   term().keys({key::kF10});
-  run("2");
+  run(kCustomerNote);
   EXPECT_TRUE(ever_shown("El artículo no existe."));
   term().shots().clear();
   new_note_header("4300001");
@@ -376,7 +395,7 @@ TEST_F(DeliveryNotes, AnUnknownArticleIsRefusedAndADescriptionNeedsAReference) {
   term().keys({key::kSpace, key::kEsc});
   term().text("S");
   term().keys({key::kF10});
-  run("2");
+  run(kCustomerNote);
   // The box breaks the text at its width.
   EXPECT_TRUE(ever_shown("El código de referencia del artículo no puede estar en"));
   EXPECT_TRUE(ever_shown(6, 10, "blanco."));
@@ -384,7 +403,7 @@ TEST_F(DeliveryNotes, AnUnknownArticleIsRefusedAndADescriptionNeedsAReference) {
 }
 
 TEST_F(DeliveryNotes, EditingASavedNoteRewritesItsLinesAndStock) {
-  add_note_with_lines("2", "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}, {"R2", 1, 20}});
+  add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}, {"R2", 1, 20}});
   EXPECT_EQ(stock("R1"), -2);
   // Line 1: the quantity from 2 to 7.
   term().keys({key::kEnter, key::kF6, key::kEnter, key::kEnter, key::kEnter});
@@ -392,51 +411,234 @@ TEST_F(DeliveryNotes, EditingASavedNoteRewritesItsLinesAndStock) {
   term().keys({key::kEnter, key::kEnter, key::kEnter, key::kF10});
   term().text("S");
   term().keys({key::kF10});
-  run("2");
+  run(kCustomerNote);
   EXPECT_EQ(stock("R1"), -7);
   EXPECT_EQ(stock("R2"), -1);
-  EXPECT_EQ(header(1).get("BRUTO").number(), 720);
+  EXPECT_EQ(header(1).BRUTO, 720);
   expect_figures_agree();
 }
 
 TEST_F(DeliveryNotes, TheLastNoteShownIsRememberedPerKind) {
-  add_note("2", "A", 1, date(1997, 3, 1), "4300001");
-  const uint32_t second = add_note("2", "A", 2, date(1997, 3, 2), "4300001");
-  const uint32_t supplier = add_note("1", "P", 1, date(1997, 3, 2), "4000001");
+  add_note(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001");
+  const uint32_t second = add_note(kCustomerNote, "A", 2, date(1997, 3, 2), "4300001");
+  const uint32_t supplier = add_note(kSupplierNote, "P", 1, date(1997, 3, 2), "4000001");
   term().keys({key::kPgDn, key::kF10});
-  run("2");
+  run(kCustomerNote);
   term().keys({key::kF10});
-  run("1");
+  run(kSupplierNote);
   term().keys({key::kF10});
-  run("2");
-  EXPECT_EQ(s().documents.last_record["2"], second);
-  EXPECT_EQ(s().documents.last_record["1"], supplier);
+  run(kCustomerNote);
+  EXPECT_EQ(remembered_notes(s()).last_record[kCustomerNote], second);
+  EXPECT_EQ(remembered_notes(s()).last_record[kSupplierNote], supplier);
 }
 
 
-TEST_F(DeliveryNotes, PrintingHandsTheNotesVariablesToTheDocumentFormats) {
-  const uint32_t r = add_note_with_lines("2", "A", 1, date(1997, 3, 1), "4300001",
+TEST_F(DeliveryNotes, TheNotesTemplateVariables) {
+  const uint32_t r = add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001",
                                          {{"R1", 2, 100}});
-  table::WorkArea& a = header(r);
-  a.put("DTO", base::Value(2.0));
-  a.put("PIVA", base::Value(16.0));
-  a.put("BRUTO", base::Value(200.0));
-  std::map<std::string, std::string, std::less<>> got;
-  std::string kind;
-  s().documents.print = [&](ui::Session&, std::string_view k,
-                            const std::map<std::string, std::string, std::less<>>& v) {
-    kind = std::string(k);
-    got = v;
-  };
-  term().keys({key::kF8, key::kF10});
-  run("2");
-  EXPECT_EQ(kind, "2");
+  table::WorkArea& a = albaran_area(s());
+  a.go_to(r);
+  data::put(a, &data::AlbaranRecord::DTO, 2.0);
+  data::put(a, &data::AlbaranRecord::PIVA, 16.0);
+  data::put(a, &data::AlbaranRecord::BRUTO, 200.0);
+  DocumentWork d;
+  d.XTIPOALB = kCustomerNote;
+  a.set_order(1);
+  a.go_to(r);
+  LEE_PCLI(s(), d, false);
+  const auto got = note_variables(s(), d);
   const std::map<std::string, std::string> want = {
       {"XCUE", "4300001"}, {"XNOM", "CLIENTE UNO"}, {"XALB", "A/1"}, {"XFEC", "01-03-97"},
       {"XTFEC", " 1 de Marzo de 1997"}, {"XPI", "16"}, {"XTOT", "196"}, {"XBRU", "200"},
       {"XIVA", "31"}, {"XREC", ""}, {"XNET", "227"}, {"XTNET", "DOSCIENTAS VEINTISIETE"},
       {"XINET", "#227#"}, {"XPD", "2,0"}, {"XDTO", "4"}, {"XTIM", "0"}};
-  for (const auto& [name, value] : want) EXPECT_EQ(got[name], value) << name;
+  for (const auto& [name, value] : want) EXPECT_EQ(got.at(name), value) << name;
+}
+
+// F8 on a customer note: the format of its kind, the device chosen, and the note printed
+// with its lines (the real LEEDESG: a text line of quantity 0 shows its reference,
+// description and prices with decimals only) on the printer's file.
+class NotePrinting : public DeliveryNotes {
+ protected:
+  NotePrinting() {
+    const uint32_t r = add_note_with_lines(
+        kCustomerNote, "A", 1, date(1997, 3, 1), "4300001",
+        {{"R1", 2, 100}, {"*", 0, 55, 0, "S", "PORTES GRATIS"}});
+    table::WorkArea& a = albaran_area(s());
+    a.go_to(r);
+    data::put(a, &data::AlbaranRecord::DTO, 2.0);
+    data::put(a, &data::AlbaranRecord::PIVA, 16.0);
+    data::put(a, &data::AlbaranRecord::BRUTO, 200.0);
+    s().tables().commit_all();
+  }
+  void add_format(std::string_view tipo, std::string_view text, int lineas) {
+    printing::testing::add_format(s(), "NOTA", tipo, lineas, text);
+    printing::CARGFORM(s());
+  }
+  void add_printer() {
+    std::ofstream(s().data_dir() / "impresoras.cfg") << "lpt1 = file nota.prn\n";
+    table::Workspace& ws = s().tables();
+    const int selected = ws.selected();
+    data::ABR_IMPR(s());
+    data::check_layout<data::ImpresRecord>(ws.current());
+    data::ImpresRecord p;
+    p.NUMERO = 1;
+    p.NOMBRE = "MATRICIAL";
+    p.TIPO = 1;
+    p.CONECTOR = "1";
+    p.LINEAS = 60;
+    data::append(ws.current(), p);
+    ws.close(data::kAreaImpres);
+    ws.select_number(selected);
+    printing::CARGAIMPS(s());
+  }
+  std::string printed() {
+    std::ifstream in(s().data_dir() / "nota.prn", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static constexpr const char* kFormat =
+      "{CUE   } {NOM       } {ALB} {TFEC             }\r\n"
+      "@INI_DESG\r\n"
+      "@{REF} {DES     } { CAN}{ PUN1  }{ PUN}{ PRE}{ PD}|\r\n"
+      "@FIN_DESG\r\n"
+      "$NTOT {TOT} IVA {IVA} NET {NET}$n TIM {TIM} {INET  }";
+};
+
+TEST_F(NotePrinting, FEightPrintsTheNoteOnTheChosenPrinter) {
+  add_format("2", kFormat, 6);
+  add_format("1", "PROVEEDOR", 6);  // of another kind: not offered
+  add_printer();
+  term().keys({key::kF8, key::kDown, key::kEnter, key::kF10});
+  run(kCustomerNote);
+  EXPECT_TRUE(ever_shown(15, 25, "╔═══Elija dispositivo:═══╗"));
+  EXPECT_EQ(printed(),
+            "\x12"
+            "4300001  CLIENTE UNO  A/1    1 de Marzo de 1997\r\n"
+            "R1    LINEA R1        2    100,0   100   200     |\r\n"
+            "*     PORTES GRA            55,0                 |\r\n"
+            "\r\n"
+            "\x1b" "ETOT 196   IVA 31    NET 227  \x1b" "F TIM 200   #227#   \r\n"
+            "\r\n"
+            "\x12\x12");
+}
+
+TEST_F(NotePrinting, FEightToPdfNamesTheFileAfterTheNote) {
+  add_format("2", kFormat, 6);
+  add_printer();
+  term().keys({key::kF8, key::kDown, key::kDown, key::kEnter});  // after the printer
+  term().keys({key::kSpace, key::kF10});  // the box that names the file
+  run(kCustomerNote);
+  EXPECT_TRUE(std::filesystem::exists(s().data_dir() / "pdf" / "ALB-2-A-000001.pdf"));
+}
+
+TEST_F(NotePrinting, FEightOnTheScreenShowsThePreview) {
+  add_format("2", kFormat, 6);
+  term().keys({key::kF8, key::kEnter});
+  term().timeout();  // the viewer waits for its key
+  term().keys({key::kEsc, key::kF10});
+  run(kCustomerNote);
+  EXPECT_TRUE(ever_shown(2, 1, "4300001  CLIENTE UNO  A/1    1 de Marzo de 1997"));
+  EXPECT_TRUE(ever_shown(3, 1, "R1    LINEA R1        2    100,0   100   200     |"));
+  EXPECT_TRUE(ever_shown(6, 1, "TOT 196   IVA 31    NET 227   TIM 200   #227#"));
+  EXPECT_FALSE(std::filesystem::exists(s().data_dir() / "TMP.0"));  // deleted after viewing
+}
+
+TEST_F(NotePrinting, NothingWithoutAFormatOrANoteOrWhenTheDeviceIsRefused) {
+  add_format("1", "PROVEEDOR", 6);
+  add_printer();
+  term().keys({key::kF8, key::kF10});  // no format of kind "2": no question at all
+  run(kCustomerNote);
+  EXPECT_FALSE(ever_shown("Elija dispositivo:"));
+  term().keys({key::kF8, key::kF10});  // a format, but no supplier note to print
+  run(kSupplierNote);
+  EXPECT_FALSE(ever_shown("Elija dispositivo:"));
+  add_format("2", kFormat, 6);
+  term().keys({key::kF8, key::kEsc, key::kF10});
+  run(kCustomerNote);
+  EXPECT_TRUE(ever_shown("Elija dispositivo:"));
+  EXPECT_FALSE(std::filesystem::exists(s().data_dir() / "nota.prn"));
+}
+
+// A supplier account typed in a customer note, its refusal dismissed, Up to the date and F10
+// from there: the whole-note check refuses the account again and nothing is saved; once the
+// account is a customer's, the note is saved with it.
+TEST_F(DeliveryNotes, AnAccountRefusedAndLeftUpwardsIsRefusedAgainOnF10) {
+  new_note_header("4000001");     // the group error box
+  term().keys({key::kSpace, key::kUp, key::kF10});
+  term().text("S");              // closes the same box, shown again: nothing to confirm
+  term().keys({key::kEsc, key::kF10});
+  run(kCustomerNote);
+  EXPECT_EQ(notes(), 0u);
+  int boxes = 0;
+  const std::string group = base::utf8_to_cp850("El grupo de la cuenta no es correcto.");
+  for (const console::Screen& shot : term().shots())
+    for (int r = 0; r < console::kRows; ++r)
+      if (shot.row_text(r).find(group) != std::string::npos) {
+        ++boxes;
+        break;
+      }
+  EXPECT_GE(boxes, 2);
+  EXPECT_FALSE(ever_shown("Confirme nueva ficha (S/N)"));
+
+  new_note_header("4000001");
+  term().keys({key::kSpace, key::kUp, key::kF10, key::kSpace});  // refused on F10
+  term().keys({key::kEnter, key::kEnter, key::kEnter});          // back on the account
+  term().text("4300002");
+  term().keys({key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run(kCustomerNote);
+  ASSERT_EQ(notes(), 1u);
+  EXPECT_EQ(header(1).ENTIDAD, "4300002 ");
+}
+
+// A negative number typed, then Up and F10 from the series: refused on leaving the field and
+// again by the whole-note check.
+TEST_F(DeliveryNotes, NumbersAreOneTo999999) {
+  term().keys({key::kF3, key::kEnter});  // the series: number 1 proposed
+  term().text("-5");
+  term().keys({key::kEnter, key::kSpace, key::kUp, key::kUp, key::kF10, key::kSpace, key::kEsc,
+               key::kF10});
+  run(kCustomerNote);
+  EXPECT_EQ(notes(), 0u);
+  EXPECT_TRUE(ever_shown("El número debe estar entre 1 y 999999"));
+  EXPECT_FALSE(ever_shown("Confirme nueva ficha (S/N)"));
+}
+
+// The surcharge field takes a sign and two digits: a withholding of 15 %.
+TEST_F(DeliveryNotes, AWithholdingOfFifteenPercentCanBeTyped) {
+  term().keys({key::kF3, key::kEnter, key::kEnter, key::kEnter});
+  term().text("4000001");
+  term().keys({key::kEnter, key::kEnter, key::kEnter});  // discount, invoice, IVA
+  term().text("-15");
+  term().keys({key::kEnter});  // the last field: on to the lines
+  type_line("R1", "10");
+  term().keys({key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run(kSupplierNote);
+  ASSERT_EQ(notes(), 1u);
+  EXPECT_EQ(header(1).PREC, -15);
+  EXPECT_TRUE(ever_shown(6, 40, "-15.0"));
+  EXPECT_TRUE(ever_shown(21, 55, "15"));
+  expect_figures_agree();
+}
+
+// The listings (F2), while they are not there, report the routine as not defined, as the
+// menu does.
+TEST_F(DeliveryNotes, KeysWithoutTheirRoutineReportRutinaNoDefinida) {
+  add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}});
+  for (const auto& [k, routine] : {std::pair{key::kF2, "LIS_PCLI"}}) {
+    term().keys({k});
+    try {
+      delivery_note_screen(s(), kCustomerNote);
+      ADD_FAILURE() << routine << ": no report";
+    } catch (const base::RuntimeError& e) {
+      EXPECT_EQ(e.description(), "Rutina no definida") << routine;
+      EXPECT_EQ(e.operation(), routine);
+    }
+  }
+  EXPECT_EQ(notes(), 1u);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "sales/demo_notes.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "data/catalogue.h"
 #include "data/open_tables.h"
+#include "data/records.h"
 #include "data/upgrade.h"
 #include "platform/base/dates.h"
 #include "platform/base/text.h"
@@ -12,11 +15,14 @@
 #include "platform/console/headless.h"
 #include "platform/table/workarea.h"
 #include "sales/delivery_notes.h"
-#include "sales/document_lines.h"
+#include "sales/document_work.h"
 #include "ui/session.h"
 
 namespace sales {
 namespace {
+
+using data::ArticRecord;
+using data::DtempRecord;
 
 // A small fixed sequence, so that the demo is the same at every run.
 class Sequence {
@@ -30,59 +36,132 @@ class Sequence {
   unsigned state_ = 20261;
 };
 
-std::vector<std::string> codes(table::WorkArea& a, const char* field, std::string_view prefix) {
+std::vector<std::string> account_codes(ui::Session& s, std::string_view group) {
   std::vector<std::string> out;
+  table::WorkArea& a = clientes_area(s);
   for (a.set_order(1), a.go_top(); !a.eof(); a.skip(1)) {
-    const std::string code = base::rtrim(a.get(field).text_or_empty());
-    if (code.compare(0, prefix.size(), prefix) == 0) out.push_back(code);
+    const std::string code = base::rtrim(data::get(a, &data::ClientesRecord::CUENTA));
+    if (code.compare(0, group.size(), group) == 0) out.push_back(code);
   }
   return out;
 }
 
+std::vector<ArticRecord> all_articles(ui::Session& s) {
+  std::vector<ArticRecord> out;
+  table::WorkArea& a = artic_area(s);
+  for (a.set_order(1), a.go_top(); !a.eof(); a.skip(1)) out.push_back(data::read<ArticRecord>(a));
+  return out;
+}
+
 struct NotePlan {
-  const char* kind;
+  DocumentKind kind;
   int month, day;
   int lines;
-  bool some_pending;  // a line or two not received / delivered yet
+  bool some_pending;  // every other line not received / delivered yet
 };
 
-void save_note(ui::Session& s, const NotePlan& plan, const std::string& account,
-               const std::vector<std::string>& articles, Sequence& seq) {
-  DocumentWork doc;
-  doc.XTIPOALB = plan.kind;
-  const bool supplier = doc.XTIPOALB == kSupplierNote;
-  doc.P_GRP = supplier ? s.g.S_GRPPROV : s.g.S_GRPCLIE;
-  BOR_PCLI(s, doc);
-  doc.NUEVO = true;
-  VSER_ALB(s, doc);  // proposes the next number of the series
-  doc.XFECHA = base::Value(base::make_date(2026, plan.month, plan.day));
-  doc.XCUENTA = base::Value(base::padr(account, s.g.S_MAXNIVEL));
-  VENT_ALB(s, doc, doc.cuenta(), true, doc.P_GRP);
-  doc.take_percentages();
-  if (supplier && plan.day % 2 == 0) {
-    doc.XFACTURA = base::Value(base::padr("F-" + std::to_string(plan.month * 100 + plan.day), 10));
+// What the company has of each article as the notes go on: in the warehouse, and promised on
+// customer notes not yet delivered.  A customer line never takes more than is there and not
+// promised, so no article's stock goes below zero.
+struct Warehouse {
+  std::map<std::string, double> on_hand, promised;
+  double free(const std::string& ref) { return on_hand[ref] - promised[ref]; }
+};
+
+class DemoCompany {
+ public:
+  explicit DemoCompany(ui::Session& s)
+      : s_(s),
+        customers_(account_codes(s, s.g.S_GRPCLIE)),
+        suppliers_(account_codes(s, s.g.S_GRPPROV)),
+        articles_(all_articles(s)) {}
+
+  bool ready() const { return !customers_.empty() && !suppliers_.empty() && !articles_.empty(); }
+
+  void save(const NotePlan& plan) {
+    const bool supplier = plan.kind == DocumentKind::kSupplierNote;
+    DocumentWork doc;
+    doc.XTIPOALB = plan.kind;
+    doc.P_GRP = supplier ? s_.g.S_GRPPROV : s_.g.S_GRPCLIE;
+    BOR_PCLI(s_, doc);
+    doc.NUEVO = true;
+    VSER_ALB(s_, doc);  // proposes the next number of the series
+    doc.XFECHA = base::make_date(2026, plan.month, plan.day);
+    const std::string account =
+        supplier ? suppliers_[next_supplier_++ % suppliers_.size()]
+                 : customers_[static_cast<std::size_t>(seq_.next(static_cast<int>(customers_.size())))];
+    doc.XCUENTA = base::padr(account, s_.g.S_MAXNIVEL);
+    VENT_ALB(s_, doc, doc.XCUENTA, true, doc.P_GRP);
+    if (supplier && plan.day % 2 == 0) {
+      doc.XFACTURA = base::padr("F-" + std::to_string(plan.month * 100 + plan.day), 10);
+    }
+    const std::vector<DtempRecord> lines =
+        supplier ? receipt(account, plan) : delivery(plan, doc.XDTOLINEA);
+    table::WorkArea& dtemp = dtemp_area(s_);
+    for (const DtempRecord& l : lines) {
+      data::append(dtemp, l);
+      doc.totals.XBRUTO += FDESGNETO(l.CANTIDAD, l.PUNIT, l.DESCUEN);
+    }
+    GRB_PCLI(s_, doc);
   }
-  table::WorkArea& dtemp = *s.tables().area(data::kAreaDtemp);
-  table::WorkArea& artic = *s.tables().area(data::kAreaArtic);
-  artic.set_order(1);
-  for (int i = 0; i < plan.lines; ++i) {
-    const std::string& ref = articles[static_cast<std::size_t>(seq.next(static_cast<int>(articles.size())))];
-    artic.seek(base::padr(ref, 15));
-    const double quantity = supplier ? 20 + 10 * seq.next(9) : 1 + seq.next(12);
-    const double price = artic.get(supplier ? "PRECOM1" : "PRECIO1").number_or_zero();
-    dtemp.append_blank();
-    dtemp.put("NUMREF", base::Value(ref));
-    dtemp.put("DESCRI", artic.get("DESCRIP"));
-    dtemp.put("CANTIDAD", base::Value(quantity));
-    dtemp.put("PUNIT", base::Value(price));
-    dtemp.put("DESCUEN", base::Value(doc.XDTOLINEA));
-    dtemp.put("RECIBIDO", base::Value(plan.some_pending && i % 2 == 1 ? "N" : "S"));
-    doc.totals.XBRUTO += FDESGNETO(quantity, price, doc.XDTOLINEA);
+
+ private:
+  static std::string pending_flag(const NotePlan& plan, std::size_t i) {
+    return plan.some_pending && i % 2 == 1 ? "N" : "S";
   }
-  s.tables().select(data::kAreaAlbaran);
-  data::LOCK_APPEN(s, true);
-  GRB_PCLI(s, doc);
-}
+
+  // A receipt of the supplier's own articles (those it supplies first), 20 to 100 of each.
+  std::vector<DtempRecord> receipt(const std::string& supplier, const NotePlan& plan) {
+    std::vector<const ArticRecord*> supplied;
+    for (const ArticRecord& a : articles_)
+      if (base::rtrim(a.PROVEE_1) == supplier) supplied.push_back(&a);
+    if (supplied.empty())
+      for (const ArticRecord& a : articles_) supplied.push_back(&a);
+    std::vector<DtempRecord> out;
+    std::set<std::string> taken;
+    for (int i = 0; i < plan.lines && taken.size() < supplied.size(); ++i) {
+      const ArticRecord* a = supplied[static_cast<std::size_t>(seq_.next(static_cast<int>(supplied.size())))];
+      if (!taken.insert(a->REFEREN).second) {
+        --i;
+        continue;
+      }
+      const double quantity = 20 + 10 * seq_.next(9);
+      const std::string flag = pending_flag(plan, out.size());
+      if (flag == "S") stock_.on_hand[a->REFEREN] += quantity;
+      out.push_back({a->REFEREN, a->DESCRIP, quantity, a->PRECOM1, 0, flag});
+    }
+    return out;
+  }
+
+  // A delivery of articles in the warehouse, 1 to 12 of each and never more than is free.
+  std::vector<DtempRecord> delivery(const NotePlan& plan, double discount) {
+    std::vector<const ArticRecord*> available;
+    for (const ArticRecord& a : articles_)
+      if (stock_.free(a.REFEREN) >= 1) available.push_back(&a);
+    std::vector<DtempRecord> out;
+    for (int i = 0; i < plan.lines && !available.empty(); ++i) {
+      const auto at = static_cast<std::size_t>(seq_.next(static_cast<int>(available.size())));
+      const ArticRecord* a = available[at];
+      available.erase(available.begin() + static_cast<long>(at));
+      const double quantity = std::min<double>(1 + seq_.next(12), stock_.free(a->REFEREN));
+      const std::string flag = pending_flag(plan, out.size());
+      if (flag == "S") {
+        stock_.on_hand[a->REFEREN] -= quantity;
+      } else {
+        stock_.promised[a->REFEREN] += quantity;
+      }
+      out.push_back({a->REFEREN, a->DESCRIP, quantity, a->PRECIO1, discount, flag});
+    }
+    return out;
+  }
+
+  ui::Session& s_;
+  std::vector<std::string> customers_, suppliers_;
+  std::vector<ArticRecord> articles_;
+  Warehouse stock_;
+  Sequence seq_;
+  std::size_t next_supplier_ = 0;
+};
 
 }  // namespace
 
@@ -100,31 +179,26 @@ int write_demo_notes(const std::filesystem::path& dir) {
   s.g.S_FECHAHOY = base::make_date(2026, 12, 22);
   data::ACTUALIZA(s);
   data::ABR_TODO(s);
-  const std::vector<std::string> customers =
-      codes(*s.tables().area(data::kAreaClientes), "CUENTA", s.g.S_GRPCLIE);
-  const std::vector<std::string> suppliers =
-      codes(*s.tables().area(data::kAreaClientes), "CUENTA", s.g.S_GRPPROV);
-  const std::vector<std::string> articles = codes(*s.tables().area(data::kAreaArtic), "REFEREN", "");
+  DemoCompany company(s);
   int written = 0;
-  if (!customers.empty() && !suppliers.empty() && !articles.empty()) {
-    // Receipts first in each month, then deliveries; the last ones still pending.
+  if (company.ready()) {
+    constexpr DocumentKind kIn = DocumentKind::kSupplierNote;
+    constexpr DocumentKind kOut = DocumentKind::kCustomerNote;
+    // Each supplier delivers first; the customers are served from what came in; the last
+    // notes are still partly pending.
     const std::vector<NotePlan> plans = {
-        {"1", 9, 2, 6, false},  {"2", 9, 8, 3, false},  {"2", 9, 15, 4, false},
-        {"1", 9, 22, 5, false}, {"2", 9, 29, 2, false}, {"2", 10, 6, 5, false},
-        {"1", 10, 13, 6, false}, {"2", 10, 20, 3, false}, {"2", 10, 27, 4, true},
-        {"1", 11, 3, 4, false}, {"2", 11, 10, 5, false}, {"2", 11, 17, 2, false},
-        {"1", 11, 24, 5, true},  {"2", 12, 1, 4, false},  {"2", 12, 9, 3, true},
-        {"1", 12, 15, 6, true},  {"2", 12, 18, 4, true}};
-    Sequence seq;
+        {kIn, 9, 1, 6, false},    {kIn, 9, 2, 6, false},    {kIn, 9, 3, 5, false},
+        {kIn, 9, 4, 5, false},    {kOut, 9, 8, 3, false},   {kOut, 9, 15, 4, false},
+        {kOut, 9, 29, 2, false},  {kOut, 10, 6, 5, false},  {kIn, 10, 13, 6, false},
+        {kOut, 10, 20, 3, false}, {kOut, 10, 27, 4, true},  {kOut, 11, 10, 5, false},
+        {kOut, 11, 17, 2, false}, {kIn, 11, 24, 5, true},   {kOut, 12, 1, 4, false},
+        {kOut, 12, 9, 3, true},   {kOut, 12, 18, 4, true}};
     for (const NotePlan& plan : plans) {
-      const bool supplier = std::string_view(plan.kind) == kSupplierNote;
-      const std::vector<std::string>& accounts = supplier ? suppliers : customers;
-      save_note(s, plan, accounts[static_cast<std::size_t>(seq.next(static_cast<int>(accounts.size())))],
-                articles, seq);
+      company.save(plan);
       ++written;
     }
   }
-  s.tables().area(data::kAreaDtemp)->zap();
+  dtemp_area(s).zap();
   s.tables().close_all();
   return written;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/base/numbers.h"
-#include "sales/document_lines.h"
+#include "sales/document_work.h"
 #include "sales/totals.h"
 #include "ui/kit.h"
 #include "ui/session.h"
@@ -13,8 +13,9 @@ namespace sales {
 bool FSALDOS(ui::Session& s, DocumentWork& doc) {
   DocumentTotals& t = doc.totals;
   const double base_amount = FTOTAL(t);  // also refreshes XTOTAL
-  const bool full = doc.XTIPOALB == kSupplierNote || doc.XTIPOALB == kInvoice;
-  if (!full && doc.XTIPOALB != kCustomerNote) return true;
+  const bool full =
+      doc.XTIPOALB == DocumentKind::kSupplierNote || doc.XTIPOALB == DocumentKind::kInvoice;
+  if (!full && doc.XTIPOALB != DocumentKind::kCustomerNote) return true;
   console::Screen& screen = s.screen();
   ui::ColorGuard colour(screen);
   screen.set_color(s.palette(5, "N/W"));

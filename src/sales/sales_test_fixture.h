@@ -22,12 +22,19 @@
 #include "platform/base/dates.h"
 #include "platform/base/text.h"
 #include "platform/table/workarea.h"
+#include "data/records.h"
 #include "sales/document_lines.h"
+#include "sales/document_work.h"
 #include "sales/stock_effect.h"
 #include "ui/browser_test_fixture.h"
 #include "ui/session.h"
 
 namespace sales::testing {
+
+constexpr DocumentKind kSupplierNote = DocumentKind::kSupplierNote;
+constexpr DocumentKind kCustomerNote = DocumentKind::kCustomerNote;
+constexpr DocumentKind kInvoice = DocumentKind::kInvoice;
+constexpr DocumentKind kInventory = DocumentKind::kInventory;
 
 struct Line {
   std::string ref;
@@ -89,76 +96,83 @@ class SalesTest : public ::testing::Test {
 
   void add_account(std::string_view cuenta, std::string_view nombre, double dtolinea,
                    double dtopie) {
-    table::WorkArea& a = area(data::kAreaClientes);
-    a.append_blank();
-    a.put("CUENTA", base::Value(cuenta));
-    a.put("NOMBRE", base::Value(nombre));
-    a.put("DTOLINEA", base::Value(dtolinea));
-    a.put("DTOPIE", base::Value(dtopie));
+    data::ClientesRecord c;
+    c.CUENTA = std::string(cuenta);
+    c.NOMBRE = std::string(nombre);
+    c.DTOLINEA = dtolinea;
+    c.DTOPIE = dtopie;
+    data::append(clientes_area(s()), c);
   }
   void add_article(std::string_view ref, std::string_view desc, std::vector<double> sale,
                    std::vector<double> purchase) {
-    table::WorkArea& a = area(data::kAreaArtic);
-    a.append_blank();
-    a.put("REFEREN", base::Value(ref));
-    a.put("DESCRIP", base::Value(desc));
-    for (int k = 0; k < 3; ++k) {
-      a.put("PRECIO" + std::to_string(k + 1), base::Value(sale[static_cast<size_t>(k)]));
-      a.put("PRECOM" + std::to_string(k + 1), base::Value(purchase[static_cast<size_t>(k)]));
-    }
+    data::ArticRecord a;
+    a.REFEREN = std::string(ref);
+    a.DESCRIP = std::string(desc);
+    a.PRECIO1 = sale[0], a.PRECIO2 = sale[1], a.PRECIO3 = sale[2];
+    a.PRECOM1 = purchase[0], a.PRECOM2 = purchase[1], a.PRECOM3 = purchase[2];
+    data::append(artic_area(s()), a);
   }
-  // A field of the article `ref`.
-  base::Value article(std::string_view ref, std::string_view field) {
-    table::WorkArea& a = area(data::kAreaArtic);
+  // The article `ref`.
+  data::ArticRecord article(std::string_view ref) {
+    table::WorkArea& a = artic_area(s());
     a.set_order(1);
     EXPECT_TRUE(a.seek(base::padr(ref, 15))) << ref;
-    return a.get(field);
+    return data::read<data::ArticRecord>(a);
   }
-  double stock(std::string_view ref) { return article(ref, "STOCKREAL").number_or_zero(); }
+  double stock(std::string_view ref) { return article(ref).STOCKREAL; }
 
   // dtemp holds exactly `lines`.
   void fill_dtemp(const std::vector<Line>& lines) {
-    table::WorkArea& t = area(data::kAreaDtemp);
+    table::WorkArea& t = dtemp_area(s());
     t.zap();
     for (const Line& l : lines) {
-      t.append_blank();
-      t.put("NUMREF", base::Value(l.ref));
-      t.put("DESCRI", base::Value(l.desc.empty() ? "LINEA " + l.ref : l.desc));
-      t.put("CANTIDAD", base::Value(l.qty));
-      t.put("PUNIT", base::Value(l.price));
-      t.put("DESCUEN", base::Value(l.disc));
-      t.put("RECIBIDO", base::Value(l.rec));
+      data::append(t, data::DtempRecord{l.ref, l.desc.empty() ? "LINEA " + l.ref : l.desc,
+                                        l.qty, l.price, l.disc, l.rec});
     }
   }
+  // The line `recno` of dtemp.
+  data::DtempRecord dtemp_line(uint32_t recno) {
+    table::WorkArea& t = dtemp_area(s());
+    t.go_to(recno);
+    return data::read<data::DtempRecord>(t);
+  }
+  // The DESGLOSE record `recno`.
+  data::DesgloseRecord stored_line(uint32_t recno) {
+    table::WorkArea& d = desglose_area(s());
+    d.go_to(recno);
+    return data::read<data::DesgloseRecord>(d);
+  }
+  // The ALBARAN record `recno`.
+  data::AlbaranRecord stored_header(uint32_t recno) {
+    table::WorkArea& a = albaran_area(s());
+    a.go_to(recno);
+    return data::read<data::AlbaranRecord>(a);
+  }
   // A working set of kind `kind` for document `series`/`number`.
-  DocumentWork doc(std::string_view kind, std::string_view series, double number,
+  DocumentWork doc(DocumentKind kind, std::string_view series, double number,
                    base::Date date, std::string_view account) {
     DocumentWork d;
-    d.XTIPOALB = std::string(kind);
-    d.XSERIE = base::Value(series);
-    d.XNUMALB = base::Value(number);
-    d.XFECHA = base::Value(date);
-    d.XCUENTA = base::Value(account);
+    d.XTIPOALB = kind;
+    d.XSERIE = std::string(series);
+    d.XNUMALB = number;
+    d.XFECHA = date;
+    d.XCUENTA = std::string(account);
     return d;
   }
   // Saves the lines of document `d` (new: nothing loaded) through GRABADTEMP.
   void save_lines(DocumentWork& d, const std::vector<Line>& lines) {
     fill_dtemp(lines);
-    GRABADTEMP(s(), d, d.XTIPOALB, d.serie(), d.numalb());
+    GRABADTEMP(s(), d, d.XTIPOALB, d.XSERIE, d.XNUMALB);
   }
   // Loads the stored lines of `d`, replaces them by `lines` and saves.
   void edit_lines(DocumentWork& d, const std::vector<Line>& lines) {
-    CARGADTEMP(s(), d, d.XTIPOALB, d.serie(), d.numalb());
-    save_lines_keeping_records(d, lines);
-  }
-  void save_lines_keeping_records(DocumentWork& d, const std::vector<Line>& lines) {
-    fill_dtemp(lines);
-    GRABADTEMP(s(), d, d.XTIPOALB, d.serie(), d.numalb());
+    CARGADTEMP(s(), d, d.XTIPOALB, d.XSERIE, d.XNUMALB);
+    save_lines(d, lines);
   }
   // The live DESGLOSE records of a document, in index order.
-  std::vector<uint32_t> line_records(std::string_view kind, std::string_view series,
+  std::vector<uint32_t> line_records(DocumentKind kind, std::string_view series,
                                      double number) {
-    table::WorkArea& d = area(data::kAreaDesglose);
+    table::WorkArea& d = desglose_area(s());
     d.set_order(1);
     const std::string key = document_key(kind, series, number);
     std::vector<uint32_t> out;
@@ -168,10 +182,10 @@ class SalesTest : public ::testing::Test {
 
   // Every article's figures equal those its lines give, and the indexes are sound.
   void expect_figures_agree() {
-    table::WorkArea& a = area(data::kAreaArtic);
+    table::WorkArea& a = artic_area(s());
     std::vector<std::string> refs;
     for (a.set_order(1), a.go_top(); !a.eof(); a.skip(1))
-      refs.push_back(a.get("REFEREN").text_or_empty());
+      refs.push_back(data::get(a, &data::ArticRecord::REFEREN));
     for (const std::string& ref : refs) {
       const ArticleFigures stored = stored_article_figures(s(), ref);
       const ArticleFigures computed = article_figures_from_lines(s(), ref);
@@ -186,21 +200,20 @@ class SalesTest : public ::testing::Test {
   }
 
   // A header record in ALBARAN; returns its record number.
-  uint32_t add_note(std::string_view kind, std::string_view series, double number,
+  uint32_t add_note(DocumentKind kind, std::string_view series, double number,
                     base::Date when, std::string_view account, std::string_view factura = "") {
-    table::WorkArea& a = area(data::kAreaAlbaran);
-    const uint32_t r = a.append_blank();
-    a.put("TIPOALB", base::Value(kind));
-    a.put("SERIE", base::Value(series));
-    a.put("NUMALB", base::Value(number));
-    a.put("FECHA", base::Value(when));
-    a.put("ENTIDAD", base::Value(account));
-    a.put("FACTURA", base::Value(factura));
-    a.put("RECIBIDO", base::Value("S"));
-    return r;
+    data::AlbaranRecord h;
+    h.TIPOALB = kind_text(kind);
+    h.SERIE = std::string(series);
+    h.NUMALB = number;
+    h.FECHA = when;
+    h.ENTIDAD = std::string(account);
+    h.FACTURA = std::string(factura);
+    h.RECIBIDO = "S";
+    return data::append(albaran_area(s()), h);
   }
   // A saved note with its lines (header and lines written as the save writes them).
-  uint32_t add_note_with_lines(std::string_view kind, std::string_view series, double number,
+  uint32_t add_note_with_lines(DocumentKind kind, std::string_view series, double number,
                                base::Date when, std::string_view account,
                                const std::vector<Line>& lines) {
     const uint32_t r = add_note(kind, series, number, when, account);

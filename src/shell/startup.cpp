@@ -1,14 +1,11 @@
 #include "shell/startup.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
+#include "backup/leaving.h"
 #include "data/open_tables.h"
 #include "data/upgrade.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
+#include "platform/os/dir_lock.h"
 #include "shell/config.h"
 #include "shell/error_handler.h"
 #include "shell/menu.h"
@@ -24,28 +21,6 @@ namespace shell {
 using namespace base::literals;
 
 namespace {
-
-// The data directory held for this program alone while it runs: a second program started on
-// the same directory cannot take it and stops at the start-up failure report before it has
-// touched a file.
-class DirectoryLock {
- public:
-  explicit DirectoryLock(const std::filesystem::path& dir) {
-    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) throw base::OpenError("BASE", 3, "No se puede abrir", "open", dir.string(), errno);
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
-      ::close(fd_);
-      throw base::OpenError("BASE", 4, "Directorio en uso", "lock", dir.string(), err);
-    }
-  }
-  ~DirectoryLock() { ::close(fd_); }
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 [[noreturn]] void closing(ui::Session& s, const std::vector<std::string>& lines, bool sound,
                           std::string_view colour, std::string_view mono) {
@@ -142,13 +117,17 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
     }
     ZOLCONFIG(s, "CONFIG.SYS", 35, 10);
     protected_block(s, [&s] {
-      DirectoryLock exclusive(s.data_dir());
+      // The data directory held for this program alone while it runs: a second program
+      // started on it (or the copies command restoring a copy) cannot take it, and this
+      // one stops at the start-up failure report before it has touched a file.
+      os::DirectoryLock exclusive(s.data_dir());
       data::ACTUALIZA(s);
       LEE_PARAMS(s);
       s.tables().close_all();
       if (data::ABR_TODO(s)) {
         MENUPRIN(s);
         s.tables().close_all();
+        backup::copy_on_leaving(s);  // the day's copy, once the tables are closed
       }
       FINPROGRAM(s);
     });

@@ -6,8 +6,9 @@
 // MAIN runs the start-up in its fixed order: the globals and colour sets, the console and
 // table settings, the start-argument check, the configuration check, and then one protected
 // block that takes the data directory for this program alone, upgrades the tables, loads the
-// parameters, opens the working tables and runs the main menu.  A run-time error abandoned
-// inside that block leads to the start-up failure report.  The program ends by throwing
+// parameters, opens the working tables and runs the main menu; left through "Salir", the
+// tables are closed and the day's copy is taken (backup/leaving.h).  A run-time error
+// abandoned inside that block leads to the start-up failure report.  The program ends by throwing
 // ui::ProgramEnd (FINPROGRAM, FINERROR, the configuration check, the missing-file screen);
 // main catches it and leaves the last screen standing on the terminal.
 

@@ -202,18 +202,6 @@ class Session {
     std::map<std::string, std::function<void(Session&)>, std::less<>> routines;
   } shell;
 
-  // delivery notes (ACT_PCLI, ACT_PPRO, LEE_PCLI, IMP_PCLI): the record of the last note
-  // shown, per document kind ("1" supplier, "2" customer), kept for the run (none at first);
-  // and the printing of one document through a document format, called with the document
-  // kind and the template variables of its header ("XCUE" ...), the document's lines being
-  // in DESGLOSE (set by the document formats; empty: printing does nothing).
-  struct DocumentPositions {
-    std::map<std::string, uint32_t, std::less<>> last_record;
-    std::function<void(Session&, std::string_view kind,
-                       const std::map<std::string, std::string, std::less<>>& values)>
-        print;
-  } documents;
-
   // printing (CARGAIMPS, ACTIVAIMP, ZOLPRINT, APAGAIMP): the device list, the open print
   // output and its print position.  The printing layer makes it when first used
   // (printing::print_state).

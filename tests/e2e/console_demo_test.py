@@ -70,7 +70,7 @@ def main(demo, term=None):
         # Ctrl-Q ends the program; its last screen stays in the pane.
         pane.keys("C-q")
         pane.wait_for(lambda s: any("Fin de la prueba" in r for r in s), "the goodbye box")
-        pane.wait_for(lambda s: pane.run("list-panes", "-t", "t", "-F", "#{pane_dead}").strip()
+        pane.wait_for(lambda s: pane.run("list-panes", "-t", pane.target, "-F", "#{pane_dead}").strip()
                       == "1", "the program to end")
         # (tmux writes its "Pane is dead" notice under it, which may scroll it one line.)
         final = "\n".join(pane.text())

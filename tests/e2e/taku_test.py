@@ -150,9 +150,10 @@ def first_start(taku, datadir):
         screen = pane.wait_for(lambda s: any("¿Tiene Monitor Color?" in r for r in s),
                                "the colour question")
         pane.keys("Enter")
-        screen = wait_bar(pane)
+        wait_bar(pane)
+        # (the bar on row 1 may be on the pane before the rows below it have arrived)
+        screen = pane.wait_for(lambda s: "VELMORA (VERSION MONOUSUARIO)" in s[18], "the banner title")
         check.that("Elija una opción con <Flechas> ó Letra mayúscula." in screen[0], "message line")
-        check.that("VELMORA (VERSION MONOUSUARIO)" in screen[18], "banner title")
         for name in ["artic.dbf", "clientes.dbf", "albaran.dbf", "desglose.dbf", "dtemp.dbf",
                      "formul.dbf", "ARTIC.NT1", "ARTIC.NT2", "CLIENTES.NT1", "CLIENTES.NT2",
                      "ALBARAN.NT1", "ALBARAN.NT2", "ALBARAN.NT3", "ALBARAN.NT4", "ALBARAN.NT5",

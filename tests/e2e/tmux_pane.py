@@ -26,7 +26,11 @@ class Pane:
         self.run("new-session", "-d", "-x", "80", "-y", "25", "-s", "t", "sleep 600")
         self.run("set", "-g", "remain-on-exit", "on")
         self.run("set", "-s", "escape-time", "10")
-        self.run("new-window", "-t", "t", shell_cmd)
+        # The program's window is named and always addressed by that name: a bare "t" is now
+        # and then taken as the session's first window (the new window then fails with "index
+        # 0 in use", or a capture reads the shell that waits).
+        self.target = "t:prog"
+        self.run("new-window", "-t", "t:", "-n", "prog", shell_cmd)
 
     def run(self, *args):
         return subprocess.run(self.tmux + list(args), check=True, capture_output=True,
@@ -36,18 +40,18 @@ class Pane:
         subprocess.run(self.tmux + ["kill-server"], capture_output=True)
 
     def keys(self, *names):
-        self.run("send-keys", "-t", "t", *names)
+        self.run("send-keys", "-t", self.target, *names)
 
     def literal(self, text):
-        self.run("send-keys", "-t", "t", "-l", text)
+        self.run("send-keys", "-t", self.target, "-l", text)
 
     def text(self):
-        return self.run("capture-pane", "-t", "t", "-p", "-N").split("\n")[:25]
+        return self.run("capture-pane", "-t", self.target, "-p", "-N").split("\n")[:25]
 
     def cells(self):
         """The pane as 25 rows of (character, foreground, background), PC colour numbers
         with 8 added for a bright foreground (bold) or a blinking/bright background."""
-        raw = self.run("capture-pane", "-t", "t", "-p", "-e", "-N")
+        raw = self.run("capture-pane", "-t", self.target, "-p", "-e", "-N")
         rows = []
         fg, bg, bold, blink = 7, 0, False, False
         for line in raw.split("\n")[:25]:

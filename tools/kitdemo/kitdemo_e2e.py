@@ -122,7 +122,7 @@ def main(demo):
         pane.keys("F10")
         pane.wait_for(lambda s: any("Gracias por usar ZOL Velmora" in r for r in s),
                       "the goodbye box")
-        pane.wait_for(lambda s: pane.run("display-message", "-t", "t", "-p",
+        pane.wait_for(lambda s: pane.run("display-message", "-t", pane.target, "-p",
                                          "#{pane_dead}").strip() == "1", "the demo to end")
         screen = pane.text()
         up = 0 if "Gracias" in screen[12] else 1

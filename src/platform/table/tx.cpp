@@ -94,7 +94,7 @@ JournalFile::~JournalFile() {
   if (fd_ < 0) return;
   try {
     // A journal that still holds sealed segments (an undo that could not write) stays for
-    // the recovery at the next start.
+    // the recovery at the next start; one never sealed goes.
     if (seq_ == 0) io::remove(path_);
   } catch (const base::Error&) {
   }
@@ -188,8 +188,10 @@ void JournalFile::seal(const std::vector<FileInfo>& files, const std::vector<Ori
 
 void JournalFile::play_back() {
   if (fd_ < 0 || seq_ == 0) return;
-  journal::play(dir_, fd_, path_, false);
+  journal::play(dir_, fd_, path_, true);
   seq_ = 0;
+  ::close(fd_);
+  fd_ = -1;
 }
 
 void JournalFile::void_it() {
@@ -198,6 +200,10 @@ void JournalFile::void_it() {
   io::write_at(fd_, zero, sizeof zero, 0, path_);
   io::sync(fd_, path_);
   seq_ = 0;
+  // Void on the disk, it can go: nothing is left in the data directory between saves.
+  io::remove(path_);
+  ::close(fd_);
+  fd_ = -1;
 }
 
 // ---------------------------------------------------------------------------------------

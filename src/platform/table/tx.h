@@ -72,9 +72,9 @@ class TxFile {
   bool tx_direct_ = false;
 };
 
-// The journal file of a data directory, kept (voided) between transactions of a workspace and
-// removed when the workspace ends.  Locked (flock) while open, so that recovery never plays
-// the journal of a live transaction.
+// The journal file of a data directory: created at a transaction's first segment, made void
+// and removed when the transaction ends.  Locked (flock) while open, so that recovery never
+// plays the journal of a live transaction.
 class JournalFile {
  public:
   explicit JournalFile(std::filesystem::path dir);
@@ -103,9 +103,10 @@ class JournalFile {
   };
   // Writes one sealed segment and flushes it (and the directory, the first time).
   void seal(const std::vector<FileInfo>& files, const std::vector<Original>& originals);
-  // Puts back every file of the sealed segments (as recovery does); the journal is void after.
+  // Puts back every file of the sealed segments (as recovery does); the journal is void and
+  // removed after.
   void play_back();
-  // The journal is void on the disk (after a commit or a playback).
+  // The journal is void on the disk (after a commit), then removed.
   void void_it();
 
  private:
