@@ -20,7 +20,10 @@
 // SQLite's reads.  peak_anon_mib and peak_file_mib are the largest RssAnon (heap) and RssFile
 // (mapped files and the program) seen after each step.
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -176,6 +180,48 @@ double floor_scan_ms(const std::filesystem::path& file, size_t n) {
   double sum = 0;
   for (size_t i = 0; i < n; ++i) sum += expr::parse_number(std::string_view(all.data() + i * kRecordLength + 89, 8));
   const double ms = seconds_since(t) * 1e3;
+  if (sum < 0) std::printf("%f\n", sum);
+  return ms;
+}
+
+uint32_t le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The floor's full scan in index order: the index file and the table mapped read-only, the tree
+// walked from the root in key order, the quantity of each entry's record parsed.
+double floor_index_walk_ms(const std::filesystem::path& ntx, const std::filesystem::path& dbf) {
+  const auto map = [](const std::filesystem::path& p, size_t& size) {
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    struct stat st {};
+    ::fstat(fd, &st);
+    size = static_cast<size_t>(st.st_size);
+    void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    return static_cast<const unsigned char*>(m);
+  };
+  size_t nsize = 0, dsize = 0;
+  const unsigned char* n = map(ntx, nsize);
+  const unsigned char* d = map(dbf, dsize);
+  const uint32_t header = d[8] | d[9] << 8, reclen = d[10] | d[11] << 8;
+  const auto t = Clock::now();
+  double sum = 0;
+  const std::function<void(uint32_t)> walk = [&](uint32_t page) {
+    const unsigned char* p = n + page;
+    const int count = p[0] | p[1] << 8;
+    const auto item = [&](int i) { return p + (p[2 + 2 * i] | p[3 + 2 * i] << 8); };
+    for (int i = 0; i < count; ++i) {
+      if (uint32_t left = le32(item(i))) walk(left);
+      const char* rec = reinterpret_cast<const char*>(d + header + static_cast<size_t>(le32(item(i) + 4) - 1) * reclen);
+      sum += expr::parse_number(std::string_view(rec + 89, 8));
+    }
+    if (uint32_t right = le32(item(count))) walk(right);
+  };
+  walk(le32(n + 4));
+  const double ms = seconds_since(t) * 1e3;
+  ::munmap(const_cast<unsigned char*>(n), nsize);
+  ::munmap(const_cast<unsigned char*>(d), dsize);
   if (sum < 0) std::printf("%f\n", sum);
   return ms;
 }
@@ -451,6 +497,11 @@ void work(const std::filesystem::path& dir, const std::vector<std::string>& keys
   figure(tag + "scan_ms", scan_s * 1e3, "ms");
   figure(tag + "scan_ns_per_record", scan_s * 1e9 / seen, "ns");
   figure(tag + "scan_index_order_vs_floor_record_order", scan_s * 1e3 / floor_scan_ms, "x");
+  if (tag.empty()) {
+    const double walk_ms = floor_index_walk_ms(a.index(1).path(), a.table().path());
+    figure("floor.scan_index_order_ms", walk_ms, "ms");
+    figure(tag + "scan_index_order_vs_floor_index_order", scan_s * 1e3 / walk_ms, "x");
+  }
   if (tag.empty()) judge(prefix_ + ".scan_index_order_vs_floor_record_order", scan_s * 1e3 / floor_scan_ms, 2.0);
   if (seen != a.record_count()) std::fprintf(stderr, "engine: scan saw %u of %u\n", seen, a.record_count());
   sample();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -22,8 +23,8 @@ namespace {
 using namespace base::literals;
 
 struct Hook {
-  bool loaded = false;
-  uint64_t calls = 0;
+  std::atomic<bool> loaded{false};
+  std::atomic<uint64_t> calls{0};  // the flushes of a commit run in threads
   uint64_t crash_at = 0;
   uint64_t full_at = 0;
 };
@@ -42,9 +43,9 @@ bool count() {
     if (hook_.crash_at == 0) hook_.crash_at = env_number("VELMORA_CRASH_AT");
     if (hook_.full_at == 0) hook_.full_at = env_number("VELMORA_FULL_DISK_AT");
   }
-  ++hook_.calls;
-  if (hook_.crash_at != 0 && hook_.calls == hook_.crash_at) ::kill(::getpid(), SIGKILL);
-  return hook_.full_at != 0 && hook_.calls >= hook_.full_at;
+  const uint64_t n = ++hook_.calls;
+  if (hook_.crash_at != 0 && n == hook_.crash_at) ::kill(::getpid(), SIGKILL);
+  return hook_.full_at != 0 && n >= hook_.full_at;
 }
 
 uint64_t size_of(int fd) {

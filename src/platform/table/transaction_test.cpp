@@ -67,6 +67,17 @@ struct DirState {
 };
 
 DirState read_dir(const fs::path& dir) {
+  // A process killed while its flushes ran in threads lets go of its locks a moment after
+  // it is reaped: wait for them, as a program started again would.
+  for (int i = 0; i < 200; ++i) {
+    try {
+      DbfFile::open(dir, "LINES");
+      break;
+    } catch (const base::OpenError& e) {
+      if (e.os_code() != EWOULDBLOCK) break;
+      ::usleep(10000);
+    }
+  }
   DirState d;
   Workspace ws(dir);
   try {

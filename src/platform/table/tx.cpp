@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
@@ -82,6 +85,31 @@ class SegmentWriter {
   uint64_t sum_ = journal::kChecksumStart;
 };
 
+// Runs the flushes at once, each in a thread of its own but the first (the device then serves
+// them together instead of one after another); the first failure is thrown once all are done.
+void flush_together(const std::vector<std::function<void()>>& flushes) {
+  if (flushes.empty()) return;
+  std::vector<std::exception_ptr> errors(flushes.size());
+  std::vector<std::thread> threads;
+  threads.reserve(flushes.size() - 1);
+  for (size_t i = 1; i < flushes.size(); ++i)
+    threads.emplace_back([&, i] {
+      try {
+        flushes[i]();
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    });
+  try {
+    flushes[0]();
+  } catch (...) {
+    errors[0] = std::current_exception();
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -117,7 +145,7 @@ void JournalFile::open() {
     if (::fstat(fd, &a) == 0 && ::stat(path_.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
         a.st_dev == b.st_dev) {
       fd_ = fd;
-      io::sync_dir(dir_);
+      created_ = true;  // its name reaches the disk with the first segment
       return;
     }
     ::close(fd);
@@ -181,7 +209,10 @@ void JournalFile::seal(const std::vector<FileInfo>& files, const std::vector<Ori
   std::memcpy(tail + 8, "VLMSEAL1", 8);
   w.add(tail, sizeof tail, false);
   w.flush();
-  io::sync(fd_, path_);
+  std::vector<std::function<void()>> flushes{[&] { io::sync(fd_, path_); }};
+  if (created_) flushes.emplace_back([&] { io::sync_dir(dir_); });
+  flush_together(flushes);
+  created_ = false;
   end_ = w.at();
   ++seq_;
 }
@@ -429,8 +460,9 @@ void TxState::commit(const std::function<void(const timespec&)>& stamp,
         written_ = true;
         write_out(files);
         if (written) written(now);
-        for (TxFile* f : joined_) io::start_sync(f->tx_fd());
-        for (TxFile* f : joined_) io::sync(f->tx_fd(), f->tx_path());
+        std::vector<std::function<void()>> flushes;
+        for (TxFile* f : joined_) flushes.emplace_back([f] { io::sync(f->tx_fd(), f->tx_path()); });
+        flush_together(flushes);
         journal_->void_it();
       }
     }

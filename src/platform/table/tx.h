@@ -113,6 +113,7 @@ class JournalFile {
   void open();
   std::filesystem::path dir_, path_;
   int fd_ = -1;
+  bool created_ = false;  // created and its directory not flushed yet
   uint64_t end_ = 0;
   uint32_t seq_ = 0;
   uint64_t nonce_ = 0;
