@@ -10,9 +10,6 @@
 //
 //   bench_masters [articles] [lines per article]
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,13 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "data/catalogue.h"
+#include "floor_walk.h"
 #include "masters/articles.h"
 #include "platform/base/dates.h"
 #include "platform/base/text.h"
@@ -96,52 +93,20 @@ void make_tables(const fs::path& dir, int articles, int per_article) {
   t->close();
 }
 
-uint32_t le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-// The floor: the index file and the table mapped read-only; the tree walked from the root in
-// key order; for every entry the record's reference, quantity and price read.
+// The floor: the index walked in key order over the table, the record's reference,
+// quantity and price read for every entry.
 double floor_index_order_walk(const fs::path& ntx, const fs::path& dbf, int f_ref, int f_can, int f_pun,
                               long& entries) {
-  const auto map = [](const fs::path& p, size_t& size) {
-    const int fd = ::open(p.c_str(), O_RDONLY);
-    struct stat st {};
-    ::fstat(fd, &st);
-    size = static_cast<size_t>(st.st_size);
-    void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    return static_cast<const unsigned char*>(m);
-  };
-  size_t nsize = 0, dsize = 0;
-  const unsigned char* n = map(ntx, nsize);
-  const unsigned char* d = map(dbf, dsize);
-  const uint32_t header = d[8] | d[9] << 8, reclen = d[10] | d[11] << 8;
+  const bench::Mapped n(ntx), d(dbf);
   const auto t0 = Clock::now();
   double sum = 0;
   entries = 0;
-  const auto visit = [&](const unsigned char* item) {
-    const unsigned char* rec = d + header + static_cast<size_t>(le32(item + 4) - 1) * reclen;
-    const char* r = reinterpret_cast<const char*>(rec);
-    sum += rec[f_ref] + expr::parse_number(std::string_view(r + f_can, 8)) *
-                            expr::parse_number(std::string_view(r + f_pun, 10));
+  bench::walk_index(n, d, [&](const char* r) {
+    sum += r[f_ref] + expr::parse_number(std::string_view(r + f_can, 8)) *
+                          expr::parse_number(std::string_view(r + f_pun, 10));
     ++entries;
-  };
-  const std::function<void(uint32_t)> walk = [&](uint32_t page) {
-    const unsigned char* p = n + page;
-    const int count = p[0] | p[1] << 8;
-    const auto item = [&](int i) { return p + (p[2 + 2 * i] | p[3 + 2 * i] << 8); };
-    for (int i = 0; i < count; ++i) {
-      if (uint32_t left = le32(item(i))) walk(left);
-      visit(item(i));
-    }
-    if (uint32_t right = le32(item(count))) walk(right);
-  };
-  walk(le32(n + 4));
+  });
   const double secs = seconds_since(t0);
-  ::munmap(const_cast<unsigned char*>(n), nsize);
-  ::munmap(const_cast<unsigned char*>(d), dsize);
   if (sum < 0) std::printf("%f\n", sum);
   return secs;
 }

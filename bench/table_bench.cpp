@@ -20,10 +20,7 @@
 // SQLite's reads.  peak_anon_mib and peak_file_mib are the largest RssAnon (heap) and RssFile
 // (mapped files and the program) seen after each step.
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -35,7 +32,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -43,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "floor_walk.h"
 #include "platform/base/dates.h"
 #include "platform/expr/expr.h"
 #include "platform/table/transaction.h"
@@ -184,44 +181,13 @@ double floor_scan_ms(const std::filesystem::path& file, size_t n) {
   return ms;
 }
 
-uint32_t le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-// The floor's full scan in index order: the index file and the table mapped read-only, the tree
-// walked from the root in key order, the quantity of each entry's record parsed.
+// The floor's full scan in index order: the quantity of each entry's record parsed.
 double floor_index_walk_ms(const std::filesystem::path& ntx, const std::filesystem::path& dbf) {
-  const auto map = [](const std::filesystem::path& p, size_t& size) {
-    const int fd = ::open(p.c_str(), O_RDONLY);
-    struct stat st {};
-    ::fstat(fd, &st);
-    size = static_cast<size_t>(st.st_size);
-    void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    return static_cast<const unsigned char*>(m);
-  };
-  size_t nsize = 0, dsize = 0;
-  const unsigned char* n = map(ntx, nsize);
-  const unsigned char* d = map(dbf, dsize);
-  const uint32_t header = d[8] | d[9] << 8, reclen = d[10] | d[11] << 8;
+  const bench::Mapped n(ntx), d(dbf);
   const auto t = Clock::now();
   double sum = 0;
-  const std::function<void(uint32_t)> walk = [&](uint32_t page) {
-    const unsigned char* p = n + page;
-    const int count = p[0] | p[1] << 8;
-    const auto item = [&](int i) { return p + (p[2 + 2 * i] | p[3 + 2 * i] << 8); };
-    for (int i = 0; i < count; ++i) {
-      if (uint32_t left = le32(item(i))) walk(left);
-      const char* rec = reinterpret_cast<const char*>(d + header + static_cast<size_t>(le32(item(i) + 4) - 1) * reclen);
-      sum += expr::parse_number(std::string_view(rec + 89, 8));
-    }
-    if (uint32_t right = le32(item(count))) walk(right);
-  };
-  walk(le32(n + 4));
+  bench::walk_index(n, d, [&](const char* rec) { sum += expr::parse_number(std::string_view(rec + 89, 8)); });
   const double ms = seconds_since(t) * 1e3;
-  ::munmap(const_cast<unsigned char*>(n), nsize);
-  ::munmap(const_cast<unsigned char*>(d), dsize);
   if (sum < 0) std::printf("%f\n", sum);
   return ms;
 }

@@ -122,16 +122,7 @@ void DbfFile::reserve(size_t bytes) {
   const size_t want = std::max(bytes, mapped_ + std::max(kGrowMin, mapped_ / 4));
   io::allocate(fd_, mapped_, want - mapped_, path_);
   grown_ = true;
-  void* m = ::mremap(data_, mapped_, want, MREMAP_MAYMOVE);
-  if (m == MAP_FAILED) {
-    const int err = errno;
-    throw base::WriteError("TABLA", 1011, "No se puede ampliar la tabla en memoria (mremap)", "mremap",
-                           path_.string(), err);
-  }
-  data_ = static_cast<char*>(m);
-  mapped_ = want;
-  last_page_ = ~size_t{0};
-  update_read_mode();
+  remap(want);
 }
 
 void DbfFile::set_length(size_t bytes) {

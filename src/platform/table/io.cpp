@@ -181,6 +181,18 @@ void remove(const std::filesystem::path& p) {
   if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("unlink", p, errno);
 }
 
+bool read_all(int fd, char* out, size_t n, uint64_t at) {
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, out, n, static_cast<off_t>(at));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    out += r;
+    n -= static_cast<size_t>(r);
+    at += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
 uint64_t calls() { return hook_.calls; }
 void set_crash_at(uint64_t n) {
   hook_.loaded = true;

@@ -46,6 +46,10 @@ bool set_mtime(int fd, const timespec& t, const std::filesystem::path& p);
 int create(const std::filesystem::path& p, int flags);
 void remove(const std::filesystem::path& p);  // a missing file is not an error
 
+// Reads all `n` bytes at `at` (retrying short reads and EINTR); false when the file ends
+// before or the read fails.  Not a file-changing call: not counted.
+bool read_all(int fd, char* out, size_t n, uint64_t at);
+
 // The count of calls so far, and the test controls (0: off).  reset() sets the count to 0
 // and both points off.
 uint64_t calls();

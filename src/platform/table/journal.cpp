@@ -215,17 +215,6 @@ struct Fd {
   }
 };
 
-bool pread_all(int fd, char* out, size_t n, uint64_t at) {
-  while (n > 0) {
-    const ssize_t r = ::pread(fd, out, n, static_cast<off_t>(at));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    out += r;
-    n -= static_cast<size_t>(r);
-    at += static_cast<uint64_t>(r);
-  }
-  return true;
-}
 
 uint64_t file_size(int fd) {
   struct stat st {};
@@ -241,7 +230,7 @@ std::vector<std::string> play(const std::filesystem::path& dir, int jfd,
   std::vector<std::string> played;
   const uint64_t size = file_size(jfd);
   const Contents c = read(size, [&](uint64_t at, size_t n, char* out) {
-    return pread_all(jfd, out, n, at);
+    return io::read_all(jfd, out, n, at);
   });
   if (c.segments == 0) {
     if (remove_after) io::remove(path);
@@ -279,7 +268,7 @@ std::vector<std::string> play(const std::filesystem::path& dir, int jfd,
     if (it == targets.end()) continue;
     for (uint32_t done = 0; done < r.length;) {
       const size_t n = std::min<size_t>(buf.size(), r.length - done);
-      if (!pread_all(jfd, buf.data(), n, r.at + done))
+      if (!io::read_all(jfd, buf.data(), n, r.at + done))
         throw base::WriteError("TABLA", 1010, "No se puede leer el diario de transacciones", "read",
                                path.string(), EIO);
       io::write_at(it->second.fd->fd, buf.data(), n, r.offset + done, it->second.path);

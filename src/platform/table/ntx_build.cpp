@@ -121,17 +121,6 @@ uint32_t be32(const char* p) {
          static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 8 | static_cast<uint8_t>(p[3]);
 }
 
-bool pread_all(int fd, char* out, size_t n, uint64_t at) {
-  while (n > 0) {
-    const ssize_t r = ::pread(fd, out, n, static_cast<off_t>(at));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    out += r;
-    n -= static_cast<size_t>(r);
-    at += static_cast<uint64_t>(r);
-  }
-  return true;
-}
 
 std::atomic<uint32_t> run_serial{0};
 
@@ -259,7 +248,7 @@ std::unique_ptr<NtxFile> NtxBuilder::finish(const TableStamp& stamp) {
     const auto fill = [&](Reader& rd) {
       rd.at = 0;
       rd.len = static_cast<size_t>(std::min<uint64_t>(rd.buf.size(), rd.size - rd.pos));
-      if (rd.len > 0 && !pread_all(rd.fd, rd.buf.data(), rd.len, rd.pos))
+      if (rd.len > 0 && !io::read_all(rd.fd, rd.buf.data(), rd.len, rd.pos))
         throw base::WriteError("INDICE", 1010, "No se puede leer un fichero de ordenación", "read",
                                scratch_.string(), errno != 0 ? errno : EIO);
       rd.pos += rd.len;

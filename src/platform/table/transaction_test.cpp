@@ -159,6 +159,24 @@ class TransactionTest : public TempDirTest {
     tx.commit();
   }
 
+  // The data directory's files moved into a folder "start" of their own.
+  fs::path move_to_start() {
+    const fs::path start = dir_ / "start";
+    fs::create_directories(start);
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.is_regular_file()) fs::rename(e.path(), start / e.path().filename());
+    return start;
+  }
+  // The save run through once on a copy of `start` in `work`: the engine's calls it made.
+  uint64_t calls_of_save(const fs::path& start, const fs::path& work) {
+    copy_dir(start, work);
+    Workspace ws(work);
+    open_all(ws);
+    io::reset();
+    save(ws);
+    return io::calls();
+  }
+
   // Copies of the data directory, modification times kept (a copy that moves them makes the
   // indexes stale, and the next open would rebuild them).
   void copy_dir(const fs::path& from, const fs::path& to) {
@@ -303,11 +321,8 @@ TEST_F(TransactionTest, ZapPackAndIndexBuildsAreUndoneToo) {
 // indexes included (their stamps are their tables' again).  A journal whose first segment is
 // not whole was never relied on: it is removed and the files are left alone.
 TEST_F(TransactionTest, RecoveryPlaysBackASealedJournalAndIgnoresAnIncompleteOne) {
-  const fs::path start = dir_ / "start";
+  const fs::path start = move_to_start();
   const fs::path work = dir_ / "work";
-  fs::create_directories(start);
-  for (const auto& e : fs::directory_iterator(dir_))
-    if (e.is_regular_file()) fs::rename(e.path(), start / e.path().filename());
   const DirState before = read_dir(start);
   copy_dir(start, work);
   const pid_t pid = ::fork();
@@ -356,26 +371,15 @@ TEST_F(TransactionTest, JournalNamesStayInsideTheDataDirectory) {
 // after each kill the data directory is opened again, and every table and index must be
 // exactly as before the save or as after it, every index sound and equal to its table.
 TEST_F(TransactionTest, ACrashAtAnyPointLeavesTheStateBeforeOrAfter) {
-  const fs::path start = dir_ / "start";
+  const fs::path start = move_to_start();
   const fs::path work = dir_ / "work";
-  fs::create_directories(start);
-  for (const auto& e : fs::directory_iterator(dir_))
-    if (e.is_regular_file()) fs::rename(e.path(), start / e.path().filename());
   const DirState before = read_dir(start);
   ASSERT_EQ(before.problem, "");
   for (const size_t limit : {size_t{16} << 20, size_t{6000}}) {
     SCOPED_TRACE("memory limit " + std::to_string(limit));
     Transaction::set_memory_limit(limit);
     // The points: the calls of one save run through.
-    copy_dir(start, work);
-    uint64_t points = 0;
-    {
-      Workspace ws(work);
-      open_all(ws);
-      io::reset();
-      save(ws);
-      points = io::calls();
-    }
+    const uint64_t points = calls_of_save(start, work);
     const DirState after = read_dir(work);
     ASSERT_EQ(after.problem, "");
     ASSERT_NE(after, before);
@@ -413,21 +417,10 @@ TEST_F(TransactionTest, ACrashAtAnyPointLeavesTheStateBeforeOrAfter) {
 // A disk that fills at any point of the save: the save fails with a WriteError, nothing is
 // half written (in memory and on the disk), and the same save succeeds once there is room.
 TEST_F(TransactionTest, AFullDiskAtAnyPointFailsTheSaveCleanlyAndARetrySucceeds) {
-  const fs::path start = dir_ / "start";
+  const fs::path start = move_to_start();
   const fs::path work = dir_ / "work";
-  fs::create_directories(start);
-  for (const auto& e : fs::directory_iterator(dir_))
-    if (e.is_regular_file()) fs::rename(e.path(), start / e.path().filename());
   const DirState before = read_dir(start);
-  copy_dir(start, work);
-  uint64_t points = 0;
-  {
-    Workspace ws(work);
-    open_all(ws);
-    io::reset();
-    save(ws);
-    points = io::calls();
-  }
+  const uint64_t points = calls_of_save(start, work);
   const DirState after = read_dir(work);
   int failed = 0;
   for (uint64_t n = 1; n <= points; ++n) {
@@ -467,11 +460,8 @@ TEST_F(TransactionTest, AFullDiskAtAnyPointFailsTheSaveCleanlyAndARetrySucceeds)
 TEST_F(TransactionTest, DISABLED_RandomizedKills) {
   const char* env = std::getenv("VELMORA_CRASH_RUNS");
   const int runs = env ? std::atoi(env) : 100;
-  const fs::path start = dir_ / "start";
+  const fs::path start = move_to_start();
   const fs::path work = dir_ / "work";
-  fs::create_directories(start);
-  for (const auto& e : fs::directory_iterator(dir_))
-    if (e.is_regular_file()) fs::rename(e.path(), start / e.path().filename());
   const DirState before = read_dir(start);
   const auto random_save = [](Workspace& ws, uint32_t seed) {
     std::mt19937 rng(seed);

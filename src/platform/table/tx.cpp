@@ -43,17 +43,6 @@ uint64_t new_nonce() {
   throw base::RuntimeError("TABLA", 3001, base::utf8_to_cp850(what), "transaction", file);
 }
 
-bool pread_all(int fd, char* out, size_t n, uint64_t at) {
-  while (n > 0) {
-    const ssize_t r = ::pread(fd, out, n, static_cast<off_t>(at));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    out += r;
-    n -= static_cast<size_t>(r);
-    at += static_cast<uint64_t>(r);
-  }
-  return true;
-}
 
 // Buffered writing of a segment at the end of the journal, with its checksum.
 class SegmentWriter {
@@ -197,7 +186,7 @@ void JournalFile::seal(const std::vector<FileInfo>& files, const std::vector<Ori
     w.add(e, sizeof e);
     for (uint64_t done = 0; done < o.length;) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), o.length - done));
-      if (!pread_all(o.fd, buf.data(), n, o.offset + done))
+      if (!io::read_all(o.fd, buf.data(), n, o.offset + done))
         throw base::WriteError("TABLA", 1010, "No se puede leer el original para el diario", "read",
                                o.path->string(), errno != 0 ? errno : EIO);
       w.add(buf.data(), n);
