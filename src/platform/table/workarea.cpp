@@ -506,17 +506,14 @@ uint32_t WorkArea::append_values(std::span<const base::Value> values) {
 
 uint32_t WorkArea::append_from(DbfFile& src) {
   before_change();
-  uint32_t added = 0;
-  struct Each {  // every record whole with its index entries
-    WorkArea& a;
-    std::unique_ptr<Change> change;
-  } each{*this, nullptr};
-  added = table::append_from(*dbf_, src, [&](uint32_t r) {
+  // Every record whole with its index entries: one change each.
+  auto change = std::make_unique<Change>(*this);
+  const uint32_t added = table::append_from(*dbf_, src, [&](uint32_t r) {
     index_new_record(r);
-    if (each.change) each.change->done();
-    each.change = std::make_unique<Change>(*this);
+    change->done();
+    change = std::make_unique<Change>(*this);
   });
-  if (each.change) each.change->done();
+  change->done();
   return added;
 }
 
