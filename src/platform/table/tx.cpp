@@ -143,6 +143,8 @@ void JournalFile::open() {
 }
 
 void JournalFile::begin() {
+  // A playback that could not be finished comes first: its journal must not be written over.
+  if (fd_ >= 0 && seq_ > 0) play_back();
   seq_ = 0;
   end_ = journal::kHeaderSize;
   nonce_ = new_nonce();

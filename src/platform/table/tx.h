@@ -84,7 +84,8 @@ class JournalFile {
 
   const std::filesystem::path& dir() const { return dir_; }
   const std::filesystem::path& path() const { return path_; }
-  // A new transaction: segments from the start again.
+  // A new transaction: segments from the start again (after playing back a journal whose
+  // playback failed before).
   void begin();
   bool sealed() const { return seq_ > 0; }
 
