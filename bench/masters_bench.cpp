@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "floor_walk.h"
-#include "masters/articles.h"
+#include "masters/article_batches.h"
 #include "platform/base/dates.h"
 #include "platform/base/text.h"
 #include "platform/console/console.h"
@@ -133,11 +134,13 @@ int main(int argc, char** argv) {
     ui::Session s(con, dir);
     s.g.S_MAXNIVEL = 7;
     table::WorkArea& lines = s.tables().use(data::kAreaDesglose, "desglose.dbf");
+    data::check_layout<data::DesgloseRecord>(lines);
     t0 = Clock::now();
     lines.create_index("DESGLOSE.NT1", "tipo+serie+str(numalb,6)");
     lines.create_index("DESGLOSE.NT2", "numref+dtoi(fecha)");
     figure("line_indexes_build", seconds_since(t0), "s");
     table::WorkArea& artic = s.tables().use(data::kAreaArtic, "artic.dbf");
+    data::check_layout<data::ArticRecord>(artic);
     artic.create_index("ARTIC.NT1", "REFEREN");
     artic.create_index("ARTIC.NT2", "UPPER(DESCRIP)");
     artic.set_order(1);
@@ -193,6 +196,24 @@ int main(int argc, char** argv) {
     figure("floor_record_order_scan", floor_secs, "s");
     figure("floor_per_line", floor_secs * 1e9 / static_cast<double>(n), "ns");
     if (sum < 0) std::printf("%f\n", sum);  // keeps the loop
+
+    // The same run with the work shown as it goes (the console sends the changed screen at
+    // most every 100 ms, looking at a coarse clock after each change), beside runs without:
+    // warm, alternating, the best of five each (the machine may be busy with other work).
+    lines.set_order(2);
+    double quiet = 1e9, shown = 1e9;
+    for (int i = 0; i < 10; ++i) {
+      con.set_progress(i % 2 == 1);
+      t0 = Clock::now();
+      masters::EJEAJU2(s, range);
+      double& best = i % 2 == 1 ? shown : quiet;
+      best = std::min(best, seconds_since(t0));
+    }
+    figure("recompute_progress_off", quiet, "s");
+    figure("recompute_progress_on", shown, "s");
+    figure("recompute_progress_cost", (shown - quiet) / quiet * 100, "%");
+    std::printf("recompute_progress_screens %llu screens\n",
+                static_cast<unsigned long long>(con.progress_shows()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_masters: %s\n", e.what());
     status = 1;

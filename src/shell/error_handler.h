@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "ui/call_stack.h"
 
@@ -34,7 +35,7 @@ struct Abandon {};
 // A division by zero reported by a routine that does not use ui::DIVID.
 class ZeroDivideError : public base::RuntimeError {
  public:
-  ZeroDivideError() : base::RuntimeError("BASE", 2, "División por cero") {}
+  ZeroDivideError() : base::RuntimeError("BASE", 2, base::utf8_to_cp850("División por cero")) {}
 };
 
 // What the handler answers to an error.
@@ -65,9 +66,10 @@ void install_error_handler(ui::Session& s);
 
 // Runs `body` as a protected block: a run-time error inside it goes to DEFERROR, and an
 // abandoned operation ends the block.  Returns true when the body ran to its end, false when
-// an error ended it (a division by zero too: what followed it did not run).  The
-// program-end exception (ui::ProgramEnd) passes through.
-bool protected_block(ui::Session& s, const std::function<void()>& body);
+// an error ended it (a division by zero too: what followed it did not run).  `failed`, when
+// given, hears the error first.  The program-end exception (ui::ProgramEnd) passes through.
+bool protected_block(ui::Session& s, const std::function<void()>& body,
+                     const std::function<void(const base::Error&)>& failed = {});
 
 }  // namespace shell
 

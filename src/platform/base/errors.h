@@ -100,7 +100,8 @@ class PrinterError : public Error {
   using Error::Error;
 };
 
-// Any other run-time error (a type mismatch, an unknown routine, a bad argument): shown on the error screen, then the operation is abandoned.
+// Any other run-time error of the program (a type mismatch, an unknown routine, a bad
+// argument): shown on the error screen, then the operation is abandoned.
 class RuntimeError : public Error {
  public:
   using Error::Error;

@@ -16,7 +16,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
 #include "platform/table/dbf_internal.h"
-#include "platform/table/dbf_test_util.h"
+#include "platform/table/test_support.h"
 
 namespace table {
 namespace {

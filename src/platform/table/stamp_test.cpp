@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/base/errors.h"
-#include "platform/table/dbf_test_util.h"
-#include "platform/table/ntx_perl.h"
+#include "platform/table/ntx_perl_test_support.h"
+#include "platform/table/test_support.h"
 #include "platform/table/workarea.h"
 
 namespace table {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
-#include "platform/table/dbf_test_util.h"
+#include "platform/table/test_support.h"
 #include "platform/table/io.h"
 #include "platform/table/journal.h"
 #include "platform/table/workarea.h"
