@@ -34,7 +34,9 @@ class LineEditing : public testing::SalesTest {
 };
 
 // Nine lines in a window of seven: Down past the last row scrolls, End shows the last line
-// first, Home the first, PgDn a window further.
+// first, Home the first, PgDn a window further.  The line being read stands between the
+// box's column lines wherever it is, also on a row the window scrolled onto (below or above,
+// or a new empty line after the last).
 TEST_F(LineEditing, MovingThroughMoreLinesThanTheWindowHolds) {
   std::vector<Line> lines;
   for (int k = 1; k <= 9; ++k) lines.push_back({"R1", 1, 100, 0, "S", "L" + std::to_string(k)});
@@ -53,7 +55,9 @@ TEST_F(LineEditing, MovingThroughMoreLinesThanTheWindowHolds) {
       {{key::kPgDn}, "L8", 11},
       {{key::kEnd, key::kUp}, "L8", 11},
       {{key::kPgDn, key::kPgUp}, "L1", 11},
+      {std::vector<int>(9, key::kDown), "L4", 17},
   };
+  const std::string bar = base::utf8_to_cp850("│");
   for (const Case& c : cases) {
     term().shots().clear();
     term().keys({key::kEnter, key::kF6});
@@ -68,39 +72,8 @@ TEST_F(LineEditing, MovingThroughMoreLinesThanTheWindowHolds) {
     EXPECT_EQ(shot.cell(c.bar_row == 11 ? 12 : 11, 18).attr,
               console::parse_color_pair("W+/N").value_or(0))
         << c.keys.size();
-  }
-}
-
-// The row the window scrolls onto, below (Down on the last row) or above (Up on the first),
-// is drawn whole while its line is read: the box's column lines stand on it as on the others.
-TEST_F(LineEditing, ARowScrolledOntoKeepsTheBoxLines) {
-  std::vector<Line> lines;
-  for (int k = 1; k <= 9; ++k) lines.push_back({"R1", 1, 100, 0, "S", "L" + std::to_string(k)});
-  add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001", lines);
-  namespace key = console::key;
-  struct Case {
-    std::vector<int> keys;
-    int bar_row;
-    const char* description;  // of the line read on that row
-  };
-  const std::vector<Case> cases = {
-      {{key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown},
-       17, "L8"},
-      {{key::kEnd, key::kUp}, 11, "L8"},
-      {std::vector<int>(9, key::kDown), 17, ""},  // the new empty line after the last
-  };
-  const std::string bar = base::utf8_to_cp850("│");
-  for (const Case& c : cases) {
-    term().shots().clear();
-    term().keys({key::kEnter, key::kF6});
-    for (int k : c.keys) term().key(k);
-    term().keys({key::kEsc, 'S', key::kF10});
-    ASSERT_NO_THROW(delivery_note_screen(s(), kCustomerNote));
-    const console::Screen& shot = shot_with("Elija una opción", "Cancelar");
-    EXPECT_EQ(base::rtrim(shot.text_at(c.bar_row, 18, 5)), c.description) << c.keys.size();
-    for (int col : {1, 17, 41, 43, 52, 63, 70, 78}) {
+    for (int col : {1, 17, 41, 43, 52, 63, 70, 78})
       EXPECT_EQ(shot.text_at(c.bar_row, col, 1), bar) << c.keys.size() << " column " << col;
-    }
   }
 }
 
