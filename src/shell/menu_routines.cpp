@@ -8,6 +8,8 @@
 #include "sales/delivery_notes.h"
 #include "shell/menu.h"
 #include "shell/params.h"
+#include "stock/inventory.h"
+#include "stock/journal.h"
 
 namespace shell {
 
@@ -17,6 +19,8 @@ const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
       {"ACT_CLIE", masters::ACT_CLIE},  // Almacén: customers and suppliers
       {"ACT_PCLI", sales::ACT_PCLI},  // Facturación: customer delivery notes
       {"ACT_PPRO", sales::ACT_PPRO},  // Facturación: supplier delivery notes
+      {"ACT_INVE", stock::ACT_INVE},  // Facturación: inventory counts
+      {"ACT_MOVI", stock::ACT_MOVI},  // Facturación: the movement journal
       {"ACT_IMPR", printing::ACT_IMPR},  // Instalación: the printers
       {"ACT_PARA", ACT_PARA},  // Instalación: the parameters
       {"FIN_PROG", FIN_PROG},  // Salir
