@@ -16,9 +16,14 @@
 #include "platform/console/keyboard.h"
 #include "platform/table/transaction.h"
 #include "platform/table/workarea.h"
+#include "printing/document_print.h"
+#include "printing/formats.h"
+#include "printing/print_device.h"
+#include "printing/printers.h"
 #include "sales/delivery_notes.h"
 #include "sales/document_lines.h"
 #include "sales/line_editor.h"
+#include "sales/printed_line.h"
 #include "sales/lines_box.h"
 #include "sales/record_changes.h"
 #include "ui/call_stack.h"
@@ -54,12 +59,6 @@ void show_command_help(ui::Session& s) {
   s.screen().write(
       24, 0, "   <F3> Altas     <F4> Bajas     <F7> Buscar     <F8> Imprimir     <F10> Fin");
   ui::PRINTMENS(s, "Pulse la función deseada. <F10> vuelve al menú principal."_cp);
-}
-
-// A key whose routine is not in the program yet: the report the menu gives for an option
-// without its routine.
-[[noreturn]] void routine_not_defined(std::string_view routine) {
-  throw base::RuntimeError("BASE", 1, "Rutina no definida", std::string(routine));
 }
 
 // The copies of the buffers the header form and the search box edit; each field check takes
@@ -345,27 +344,43 @@ bool BUS_INVE(ui::Session& s, InventoryNote& note) {
   return true;
 }
 
-std::map<std::string, std::string, std::less<>> inventory_variables(const InventoryNote& note) {
+printing::Variables inventory_variables(const InventoryNote& note) {
   const sales::DocumentWork& doc = note.doc;
-  std::map<std::string, std::string, std::less<>> v;
+  printing::Variables v;
   v["XALB"] = base::rtrim(doc.XSERIE) + "/" + base::ltrim(base::str(doc.XNUMALB, 6));
   const base::Date d = doc.XFECHA;
   v["XFEC"] = base::dtoc(d);
   v["XTFEC"] = base::str(base::day(d), 2) + " de " + ui::CMES(base::month(d)) + " de " +
                base::str(base::year(d), 4);
   v["XOBS"] = note.XOBSERV;
-  v["XTIM"] = "0";
-  v["XDCO"] = "0";
+  v["XTIM"] = 0.0;  // the running sums of the lines
+  v["XDCO"] = 0.0;
   return v;
 }
 
 bool IMP_INVE(ui::Session& s, InventoryNote& note) {
   ui::RoutineFrame frame(s, "IMP_INVE");
   LEE_INVE(s, note, false);
-  if (sales::FINALB(s, note.doc)) return false;  // no count to print
-  if (!s.documents.print) routine_not_defined("IMPRIMEALB");
-  s.documents.print(s, sales::kind_text(DocumentKind::kInventory), inventory_variables(note));
-  sales::select_albaran(s).go_to(note.doc.NUMREC);
+  const sales::DocumentWork& doc = note.doc;
+  if (sales::FINALB(s, doc)) return false;  // no count to print
+  const std::string kind = sales::kind_text(DocumentKind::kInventory);
+  const int choice = printing::SELFORMUL(s, kind);
+  if (choice == 0) return false;
+  const std::string format = printing::CARGAFORMU(s, choice, kind);
+  const printing::DocumentRef ref{kind, doc.XSERIE, doc.XNUMALB};
+  if (!printing::ACTIVAIMP(s, printing::document_job(ref, s.g.LINEASFORM))) return false;
+  const printing::LineReader lines = [](ui::Session& session, printing::Variables& line,
+                                        printing::Variables& document) {
+    sales::LEEDESG(session, line, document);
+  };
+  try {
+    printing::IMPRIMEALB(s, format, ref, inventory_variables(note), lines);
+  } catch (...) {
+    printing::drop_output(s);  // a job cut short is not delivered
+    throw;
+  }
+  printing::APAGAIMP(s);
+  sales::select_albaran(s).go_to(doc.NUMREC);
   return true;
 }
 

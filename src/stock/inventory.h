@@ -17,9 +17,9 @@
 // A save (header, lines, the rebuilt articles) and a delete are each one transaction: a
 // write that fails is shown, nothing of it stays, and the count is edited again as typed.
 
-#include <map>
 #include <string>
 
+#include "printing/document_print.h"
 #include "sales/document_work.h"
 
 namespace stock {
@@ -59,10 +59,12 @@ bool save_inventory(ui::Session& s, InventoryNote& note);
 void DEL_INVE(ui::Session& s, InventoryNote& note);
 // The search box; false after Esc.
 bool BUS_INVE(ui::Session& s, InventoryNote& note);
-// Prints the count shown through a document format of type "7"; false when nothing printed.
+// Prints the count shown through a document format of type "7" (the choice among several,
+// the device) and its lines; false when nothing was printed: no count shown, no format of
+// the type, the choice or the device left with Esc.
 bool IMP_INVE(ui::Session& s, InventoryNote& note);
 // The template variables of the count: XALB, XFEC, XTFEC, XOBS (and XTIM, XDCO at 0).
-std::map<std::string, std::string, std::less<>> inventory_variables(const InventoryNote& note);
+printing::Variables inventory_variables(const InventoryNote& note);
 
 }  // namespace stock
 

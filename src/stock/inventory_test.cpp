@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/console/keyboard.h"
+#include "printing/formats.h"
+#include "printing/test_support.h"
 #include "sales/delivery_notes.h"
 #include "stock/stock_test_fixture.h"
 
@@ -279,31 +281,77 @@ TEST_F(Inventory, F10InTheLinesChecksTheWholeCount) {
   EXPECT_EQ(stock("R1"), 4);
 }
 
-TEST_F(Inventory, PrintingHandsTheCountsVariablesToTheDocumentFormats) {
-  add_note(kInventory, "I", 7, date(1997, 3, 1), "");
-  table::WorkArea& a = area(data::kAreaAlbaran);
-  a.go_to(1);
-  data::put(a, &data::AlbaranRecord::VARIOS, std::string("FIN DE TRIMESTRE"));
-  std::string kind;
-  std::map<std::string, std::string, std::less<>> values;
-  s().documents.print = [&](ui::Session&, std::string_view k, const auto& v) {
-    kind = std::string(k);
-    values = v;
-  };
-  term().keys({key::kF8, key::kF10});
+// F8: the count through a format of type "7" on the chosen device, with its lines.
+class InventoryPrinting : public Inventory {
+ protected:
+  InventoryPrinting() {
+    const uint32_t r = add_note(kInventory, "I", 7, date(1997, 3, 1), "");
+    table::WorkArea& a = area(data::kAreaAlbaran);
+    a.go_to(r);
+    data::put(a, &data::AlbaranRecord::VARIOS, std::string("FIN DE TRIMESTRE"));
+    sales::DocumentWork d = doc(kInventory, "I", 7, date(1997, 3, 1), "");
+    save_lines(d, {{"R1", 10}, {"R2", 2.5}});
+  }
+  void add_format(std::string_view tipo, std::string_view text) {
+    printing::testing::add_format(s(), "RECUENTO", tipo, 5, text);
+    printing::CARGFORM(s());
+  }
+  static constexpr const char* kFormat =
+      "INVENTARIO {ALB } {FEC    } {TFEC              }\r\n"
+      "{OBS            }\r\n"
+      "@INI_DESG\r\n"
+      "@{REF} {DES     } { CAN2 }\r\n"
+      "@FIN_DESG\r\n";
+};
+
+TEST_F(InventoryPrinting, FEightPrintsTheCountAndItsLinesOnTheChosenPrinter) {
+  add_format("7", kFormat);
+  add_format("2", "OTRA COSA");  // of another type: not offered
+  file_printer("inventario.prn");
+  term().keys({key::kF8, key::kDown, key::kEnter, key::kF10});
   run();
-  EXPECT_EQ(kind, "7");
-  EXPECT_EQ(values["XALB"], "I/7");
-  EXPECT_EQ(values["XFEC"], "01-03-97");
-  EXPECT_EQ(values["XTFEC"], " 1 de Marzo de 1997");
-  EXPECT_EQ(base::rtrim(values["XOBS"]), "FIN DE TRIMESTRE");
-  EXPECT_EQ(values["XOBS"].size(), 60u);
+  EXPECT_EQ(file_bytes("inventario.prn"),
+            "\x12"
+            "INVENTARIO I/7    01-03-97   1 de Marzo de 1997 \r\n"
+            "FIN DE TRIMESTRE \r\n"
+            "R1    LINEA R1      10,00\r\n"
+            "R2    LINEA R2       2,50\r\n"
+            "\r\n"
+            "\x12\x12");
 }
 
-TEST_F(Inventory, PrintingWithoutTheDocumentFormatsIsReported) {
-  add_note(kInventory, "I", 7, date(1997, 3, 1), "");
-  term().keys({key::kF8});
-  EXPECT_THROW(ACT_INVE(s()), base::RuntimeError);
+TEST_F(InventoryPrinting, ToPdfTheFileIsNamedAfterTheCount) {
+  add_format("7", kFormat);
+  file_printer("inventario.prn");
+  term().keys({key::kF8, key::kDown, key::kDown, key::kEnter});  // after the printer
+  term().keys({key::kSpace, key::kF10});  // the box that names the file
+  run();
+  EXPECT_TRUE(std::filesystem::exists(s().data_dir() / "pdf" / "INV-I-000007.pdf"));
+}
+
+TEST_F(InventoryPrinting, NothingWithoutAFormatOfItsTypeOrWhenTheDeviceIsLeft) {
+  add_format("2", "OTRA COSA");
+  file_printer("inventario.prn");
+  term().keys({key::kF8, key::kF10});
+  run();
+  EXPECT_FALSE(ever_shown("Elija dispositivo:"));
+  add_format("7", kFormat);
+  term().keys({key::kF8, key::kEsc, key::kF10});
+  run();
+  EXPECT_TRUE(ever_shown("Elija dispositivo:"));
+  EXPECT_FALSE(std::filesystem::exists(s().data_dir() / "inventario.prn"));
+  // The count's variables.
+  InventoryNote note;
+  note.doc.XSERIE = "I";
+  note.doc.XNUMALB = 7;
+  note.doc.XFECHA = date(1997, 12, 25);
+  note.XOBSERV = base::padr("NAVIDAD", kObservationsWidth);
+  const printing::Variables v = inventory_variables(note);
+  EXPECT_EQ(v.at("XALB"), base::Value("I/7"));
+  EXPECT_EQ(v.at("XFEC"), base::Value("25-12-97"));
+  EXPECT_EQ(v.at("XTFEC"), base::Value("25 de Diciembre de 1997"));
+  EXPECT_EQ(v.at("XOBS"), base::Value(note.XOBSERV));
+  EXPECT_EQ(v.at("XTIM"), base::Value(0.0));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "data/open_tables.h"
 #include "platform/console/keyboard.h"
 #include "stock/journal.h"
 #include "stock/stock_test_fixture.h"
@@ -58,21 +57,6 @@ class Listings : public testing::StockTest {
       if (!c.empty() && c[0] == doc) return c;
     }
     return {};
-  }
-  // A printer writing listado.prn, the second entry of the device list.
-  void file_printer() {
-    {
-      std::ofstream cfg(s().data_dir() / "impresoras.cfg");
-      cfg << "lpt1 = file listado.prn\n";
-    }
-    const int selected = s().tables().selected();
-    data::ABR_IMPR(s());
-    table::WorkArea& p = s().tables().current();
-    data::check_layout<data::ImpresRecord>(p);
-    data::append(p, data::ImpresRecord{1, "MATRICIAL", 1, "1", 80, 66, ""});
-    s().tables().close(data::kAreaImpres);
-    s().tables().select_number(selected);
-    printing::CARGAIMPS(s());
   }
   void run_screen() {
     ASSERT_NO_THROW(LIS_MOVI(s())) << "the listing screen wanted more keys";
@@ -369,7 +353,7 @@ TEST_F(Listings, EscStopsAfterTheCurrentLineAndTheGroupPrintsItsTotals) {
 }
 
 TEST_F(Listings, TheScreenTakesTheConditionsAndPrintsOnTheChosenPrinter) {
-  file_printer();
+  file_printer("listado.prn");
   add_movement({kCustomerNote, "A", 1, date(1997, 3, 1), "R1", 2, 100});
   add_movement({kInventory, "I", 1, date(1997, 3, 2), "R1", 9});
   add_movement({kCustomerNote, "A", 2, date(1997, 4, 1), "R1", 3, 100});

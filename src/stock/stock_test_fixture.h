@@ -10,11 +10,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/open_tables.h"
 #include "platform/base/cp850.h"
 #include "platform/base/numbers.h"
 #include "printing/print_device.h"
@@ -67,6 +69,24 @@ class StockTest : public sales::testing::SalesTest {
     l.PUNIT = m.price;
     l.DESCUEN = m.discount;
     return data::append(sales::desglose_area(s()), l);
+  }
+
+  // A printer writing `file` of the data directory: the second entry of the device list.
+  void file_printer(std::string_view file) {
+    std::ofstream(s().data_dir() / "impresoras.cfg") << "lpt1 = file " << file << "\n";
+    table::Workspace& ws = s().tables();
+    const int selected = ws.selected();
+    data::ABR_IMPR(s());
+    data::check_layout<data::ImpresRecord>(ws.current());
+    data::append(ws.current(), data::ImpresRecord{1, "MATRICIAL", 1, "1", 80, 66, ""});
+    ws.close(data::kAreaImpres);
+    ws.select_number(selected);
+    printing::CARGAIMPS(s());
+  }
+  // The bytes of `file` of the data directory.
+  std::string file_bytes(std::string_view file) {
+    std::ifstream in(s().data_dir() / std::string(file), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // The listing `order` (1-4) with the conditions `c` (XFILTRO and the document range set as
