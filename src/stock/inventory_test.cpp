@@ -22,7 +22,6 @@ namespace stock {
 namespace {
 
 namespace key = console::key;
-using sales::testing::Line;
 using testing::kCustomerNote;
 using testing::kInventory;
 using testing::kInvoice;

@@ -17,10 +17,8 @@ namespace {
 
 namespace key = console::key;
 using testing::kCustomerNote;
-using testing::kInventory;
 using testing::kInvoice;
 using testing::kSupplierNote;
-using testing::Movement;
 
 class Journal : public testing::StockTest {
  protected:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "data/catalogue.h"
@@ -256,6 +257,52 @@ std::string reference_description(ui::Session& s, const DesgloseRecord& l) {
   return data::get(*artic, &data::ArticRecord::DESCRIP);
 }
 
+// A listing in groups (by article, by account): the groups whose key is from `first` on
+// and not `past`, each with a page of its own and its total block when it has lines of the
+// date range that pass the type filter (its lines read in date order, from the first date).
+struct Groups {
+  int order = 0;
+  std::string DesgloseRecord::*key = nullptr;
+  std::string first;
+  std::function<bool(const std::string& key)> past;
+  std::function<std::string(const DesgloseRecord& first_line)> title;  // TITULO[2]
+  std::function<std::string(const DesgloseRecord&)> message;
+  std::function<void(const DesgloseRecord&)> columns;
+};
+
+ListingRun grouped_listing(ui::Session& s, const ListingConditions& c, const Groups& g) {
+  s.g.TITULO[2] = date_range_title(c);
+  s.g.TITULO[3] = filter_title(c);
+  LinesInOrder d(s, g.order);
+  Walk walk(s);
+  d->seek(g.first, true);
+  while (!d->eof() && !walk.stopped()) {
+    const std::string key = line_of(*d).*g.key;
+    if (g.past(key)) break;
+    bool printed = false;
+    zero_totals(s);
+    d->seek(key + ui::DTOI(c.P_FEC1), true);
+    for (; !d->eof() && !walk.stopped(); d->skip(1)) {
+      const DesgloseRecord l = line_of(*d);
+      if (l.*g.key != key || l.FECHA > c.P_FEC2) break;
+      const std::string message = g.message(l);
+      walk.read([&] { return message; });
+      if (!in_dates(c, l.FECHA) || !FALM_TIPO(c, l)) continue;
+      if (!printed) {
+        s.g.TITULO[1] = g.title(l);
+        printing::CABECERA(s);
+        printing::group_title(s, s.g.TITULO[1]);
+        printed = true;
+      }
+      g.columns(l);
+      walk.print(message);
+    }
+    if (printed) printing::TOT_GENE(s);
+    d->seek(ui::SIGCOD(key), true);
+  }
+  return walk.run();
+}
+
 // --- the screen -------------------------------------------------------------------------------
 
 // The edited copies of the conditions.
@@ -347,41 +394,21 @@ bool FALM_TIPO(const ListingConditions& c, const DesgloseRecord& l) {
 ListingRun LIS_MOV1(ui::Session& s, const ListingConditions& c) {
   ui::RoutineFrame frame(s, "LIS_MOV1");
   start_listing(s, "LISTADO DE MOVIMIENTOS DE ALMACEN (POR Nº REFERENCIA)");
-  s.g.TITULO[2] = date_range_title(c);
-  s.g.TITULO[3] = filter_title(c);
   columns(s, kWide1, kWideMask1, kNarrow1, kNarrowMask1);
-  LinesInOrder d(s, 2);
-  Walk walk(s);
+  Groups by_article;
+  by_article.order = 2;
+  by_article.key = &DesgloseRecord::NUMREF;
+  by_article.first = base::padr(c.P_REF1, kReferenceWidth);
   const std::string last = base::padr(c.P_REF2, kReferenceWidth);
-  d->seek(base::padr(c.P_REF1, kReferenceWidth), true);
-  while (!d->eof() && !walk.stopped()) {
-    const std::string ref = data::get(*d, &DesgloseRecord::NUMREF);
-    if (ref > last) break;
-    // The article's lines of the date range, in date order.
-    bool printed = false;
-    zero_totals(s);
-    d->seek(ref + ui::DTOI(c.P_FEC1), true);
-    for (; !d->eof() && !walk.stopped(); d->skip(1)) {
-      const DesgloseRecord l = line_of(*d);
-      if (l.NUMREF != ref || l.FECHA > c.P_FEC2) break;
-      const std::string message =
-          "Artículo "_cp + l.NUMREF + "  Alb. " + l.SERIE + number_text(l.NUMALB);
-      walk.read([&] { return message; });
-      if (!in_dates(c, l.FECHA) || !FALM_TIPO(c, l)) continue;
-      if (!printed) {
-        // A new page for the article.
-        s.g.TITULO[1] = "ARTICULO [" + ref + "] :" + reference_description(s, l);
-        printing::CABECERA(s);
-        printing::group_title(s, s.g.TITULO[1]);
-        printed = true;
-      }
-      reference_columns(s, l);
-      walk.print(message);
-    }
-    if (printed) printing::TOT_GENE(s);
-    d->seek(ui::SIGCOD(ref), true);
-  }
-  return walk.run();
+  by_article.past = [last](const std::string& ref) { return ref > last; };
+  by_article.title = [&s](const DesgloseRecord& l) {
+    return "ARTICULO [" + l.NUMREF + "] :" + reference_description(s, l);
+  };
+  by_article.message = [](const DesgloseRecord& l) {
+    return "Artículo "_cp + l.NUMREF + "  Alb. " + l.SERIE + number_text(l.NUMALB);
+  };
+  by_article.columns = [&s](const DesgloseRecord& l) { reference_columns(s, l); };
+  return grouped_listing(s, c, by_article);
 }
 
 ListingRun LIS_MOV2(ui::Session& s, const ListingConditions& c) {
@@ -447,42 +474,27 @@ ListingRun LIS_MOV3(ui::Session& s, const ListingConditions& c) {
 ListingRun LIS_MOV4(ui::Session& s, const ListingConditions& c) {
   ui::RoutineFrame frame(s, "LIS_MOV4");
   start_listing(s, "LISTADO DE MOVIMIENTOS DE ALMACEN (POR Nº ENTIDAD / FECHA)");
-  s.g.TITULO[2] = date_range_title(c);
-  s.g.TITULO[3] = filter_title(c);
   columns(s, kWide, kWideMask, kNarrow4, kNarrowMask);
-  LinesInOrder d(s, 4);
-  Walk walk(s);
-  d->seek(base::padr(c.P_CLI1, kAccountKeyWidth), true);
-  while (!d->eof() && !walk.stopped()) {
-    const std::string account = data::get(*d, &DesgloseRecord::ENTIDAD);
-    if (base::compare_text(account, c.P_CLI2) > 0) break;
-    bool printed = false;
-    zero_totals(s);
-    d->seek(account + ui::DTOI(c.P_FEC1), true);
-    for (; !d->eof() && !walk.stopped(); d->skip(1)) {
-      const DesgloseRecord l = line_of(*d);
-      if (l.ENTIDAD != account || l.FECHA > c.P_FEC2) break;
-      const std::string message =
-          "Entidad " + account + "  Alb. " + l.SERIE + number_text(l.NUMALB);
-      walk.read([&] { return message; });
-      if (!in_dates(c, l.FECHA) || !FALM_TIPO(c, l)) continue;
-      if (!printed) {
-        // A new page for the account.
-        const std::string name = NOMCLIMOV(s, account);
-        s.g.TITULO[1] = "ENTIDAD [" + base::rtrim(account) + "] :" + name;
-        printing::CABECERA(s);
-        printing::group_title(s, s.g.TITULO[1]);
-        printed = true;
-      }
-      const DocumentKind k = kind_of(l);
-      // An inventory count has no account: its lines show no quantities or amounts.
-      movement_columns(s, l, k == DocumentKind::kSupplierNote, k != DocumentKind::kInventory);
-      walk.print(message);
-    }
-    if (printed) printing::TOT_GENE(s);
-    d->seek(ui::SIGCOD(account), true);
-  }
-  return walk.run();
+  Groups by_account;
+  by_account.order = 4;
+  by_account.key = &DesgloseRecord::ENTIDAD;
+  by_account.first = base::padr(c.P_CLI1, kAccountKeyWidth);
+  by_account.past = [last = c.P_CLI2](const std::string& account) {
+    return base::compare_text(account, last) > 0;
+  };
+  by_account.title = [&s](const DesgloseRecord& l) {
+    const std::string name = NOMCLIMOV(s, l.ENTIDAD);
+    return "ENTIDAD [" + base::rtrim(l.ENTIDAD) + "] :" + name;
+  };
+  by_account.message = [](const DesgloseRecord& l) {
+    return "Entidad " + l.ENTIDAD + "  Alb. " + l.SERIE + number_text(l.NUMALB);
+  };
+  by_account.columns = [&s](const DesgloseRecord& l) {
+    const DocumentKind k = kind_of(l);
+    // An inventory count has no account: its lines show no quantities or amounts.
+    movement_columns(s, l, k == DocumentKind::kSupplierNote, k != DocumentKind::kInventory);
+  };
+  return grouped_listing(s, c, by_account);
 }
 
 // --- the screen --------------------------------------------------------------------------------

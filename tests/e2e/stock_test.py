@@ -74,6 +74,25 @@ def message(pane, text):
     return pane.wait_text(0, text)
 
 
+def refused(pane, typed, box):
+    """`typed` and Enter into the field, the error box `box` and a key to close it; the
+    field is emptied for the value that follows."""
+    pane.literal(typed)
+    pane.keys("Enter")
+    pane.wait_for(lambda s: any(box in r for r in s), f"{box!r} shown")
+    pane.keys("Space")
+    pane.wait_for(lambda s: not any(box in r for r in s), f"{box!r} closed")
+    pane.keys("C-y")
+
+
+def back_to_menu_and_leave(pane, check):
+    """F10 from the screen, "Salir" from the bar, and the exit status."""
+    pane.keys("F10")
+    wait_bar(pane)
+    leave(pane)
+    check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+
+
 def inventory(taku, datadir):
     check = Check()
     pane = start("taku-inventory", datadir, [taku, "TAKU"])
@@ -85,12 +104,7 @@ def inventory(taku, datadir):
         message(pane, "Edite la nota de inventario. Pulse <F10> para acabar.")
         pane.keys("Enter")  # the series proposes the number
         pane.wait_for(lambda s: s[4][17:25] == "A/     1", "the number proposed")
-        pane.literal("0")
-        pane.keys("Enter")
-        pane.wait_for(lambda s: any("El número no puede ser nulo" in r for r in s), "refused")
-        pane.keys("Space")
-        pane.wait_for(lambda s: not any("El número no puede ser nulo" in r for r in s), "box gone")
-        pane.keys("C-y")
+        refused(pane, "0", "El número no puede ser nulo")
         pane.literal("1")
         pane.keys("Enter")
         pane.literal("011026")  # the date, then the observations
@@ -100,12 +114,7 @@ def inventory(taku, datadir):
         for n, (reference, quantity) in enumerate(COUNTED):
             row = 11 + n
             if n == 1:
-                pane.literal("XXX")
-                pane.keys("Enter")
-                pane.wait_for(lambda s: any("El artículo no existe." in r for r in s), "refused")
-                pane.keys("Space")
-                pane.wait_for(lambda s: not any("El artículo no existe." in r for r in s), "gone")
-                pane.keys("C-y")
+                refused(pane, "XXX", "El artículo no existe.")
             pane.literal(reference)
             pane.keys("Enter")
             message(pane, "Stock disponible:")
@@ -124,10 +133,7 @@ def inventory(taku, datadir):
         check.that(screen[4][17:25] == "A/     1" and "01-10-26" in screen[4] and
                    "RECUENTO DE OCTUBRE" in screen[5], "the count on the screen:\n" +
                    "\n".join(screen))
-        pane.keys("F10")
-        wait_bar(pane)
-        leave(pane)
-        check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+        back_to_menu_and_leave(pane, check)
     finally:
         pane.close()
 
@@ -224,10 +230,7 @@ def listing(taku, datadir, golden_dir):
         message(pane, "Especifique el tipo de ordenamiento")
         pane.keys("Escape")
         message(pane, "Entidad:")
-        pane.keys("F10")
-        wait_bar(pane)
-        leave(pane)
-        check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+        back_to_menu_and_leave(pane, check)
     finally:
         pane.close()
     with open(printed_file, "rb") as f:
