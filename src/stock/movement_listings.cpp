@@ -604,7 +604,10 @@ bool SEL_COND(ui::Session& s, ListingConditions& c) {
   } else {
     c.XFILTRO = base::rtrim(c.P_FILTROTI);
   }
-  if (!printing::ACTIVAIMP(s, printing::JobStart{printing::JobKind::kListing, 0, ""})) return true;
+  if (!printing::ACTIVAIMP(s, printing::JobStart{printing::JobKind::kListing, 0, ""})) {
+    ui::BOR2FINAL(s);  // the device list's help goes with it
+    return true;
+  }
   try {
     switch (order) {
       case 1: LIS_MOV1(s, c); break;
