@@ -7,8 +7,10 @@
 // drawn again).  The listings: a small range (one day, one article, one account) beside the
 // whole table, printed into a file: the time and the movements read.
 //
-//   bench_movements [lines] [rounds]
+//   bench_movements [lines] [rounds] [directory]
 //
+// With a directory the data directory is made there and kept (a company to try the program
+// on); without one it is made in the system's temporary directory and removed.
 // Prints one line per figure, "name value unit".
 
 #include <algorithm>
@@ -220,8 +222,10 @@ int main(int argc, char** argv) {
   const uint32_t count = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10))
                                   : 1000000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 200;
+  const bool keep = argc > 3;
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "velmora_bench_movements";
+      keep ? std::filesystem::path(argv[3])
+           : std::filesystem::temp_directory_path() / "velmora_bench_movements";
   std::filesystem::remove_all(dir);
   data::write_data_directory(dir, false);
 
@@ -283,6 +287,7 @@ int main(int argc, char** argv) {
   listing(s, "listing_by_reference_whole_table", c);
 
   s.tables().close_all();
-  std::filesystem::remove_all(dir);
+  std::filesystem::remove(dir / "listado.prn");
+  if (!keep) std::filesystem::remove_all(dir);
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -350,6 +351,38 @@ TEST_F(Listings, EscStopsAfterTheCurrentLineAndTheGroupPrintsItsTotals) {
   const auto total = holding(lines, "*** TOTALES ***");
   ASSERT_EQ(total.size(), 1u);
   EXPECT_EQ(cells(total[0])[3], "2,0");
+}
+
+TEST_F(Listings, ALongListingShowsItsProgressOnTheMessageLine) {
+  for (double n = 1; n <= 600; ++n) add_movement({kCustomerNote, "A", n, date(1997, 3, 1), "R1"});
+  // Work in progress shown on the headless console, more than a tenth of a second passing
+  // at each look at the clock: the screen is shown after every change.
+  auto t = console::Console::TimePoint{};
+  s().console().set_clock([&t] { return t += std::chrono::milliseconds(150); });
+  s().console().set_progress(true);
+  // The screens shown while the lines went by held each message whole: never a message line
+  // blank, before its text, between the first message and the last.
+  const auto messages_shown = [this](const char* first, const char* last) {
+    const std::vector<console::Screen>& shots = term().shots();
+    std::size_t from = shots.size(), to = 0;
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+      const std::string message = base::cp850_glyphs_to_utf8(shots[i].row_text(0));
+      if (message.starts_with(first)) from = std::min(from, i);
+      if (message.starts_with(last)) to = i;
+    }
+    EXPECT_LT(from, to);
+    for (std::size_t i = from; i <= to && i < shots.size(); ++i)
+      EXPECT_NE(base::rtrim(shots[i].row_text(0)), "") << "shown blank at " << i;
+    term().shots().clear();
+  };
+  ListingConditions c = conditions(2);
+  c.P_FILTROTI = "2";
+  listing(c, false);
+  messages_shown("Albarán A1 de fecha: 01-03-97", "Albarán A600 de fecha: 01-03-97");
+  // The lines read and not printed show it too.
+  c.P_FILTROTI = "7";
+  listing(c, false);
+  messages_shown("Albarán A256 de fecha: 01-03-97", "Albarán A512 de fecha: 01-03-97");
 }
 
 TEST_F(Listings, TheScreenTakesTheConditionsAndPrintsOnTheChosenPrinter) {
