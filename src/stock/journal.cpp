@@ -78,8 +78,8 @@ void write_line(ui::Session& s, int line, const std::string& text, std::string_v
   s.screen().write(kJournalFirstRow + line - 1, 0, text);
 }
 
-// The line `line` of the window from what it shows, in `colour`; the bar's puts the
-// movement's account on the message line.
+// Window line `line` from the record it shows (the empty row past the end), in the normal
+// colour or as the bar, which also puts the movement's account on the message line.
 void draw_line(ui::Session& s, JournalWindow& w, int line, bool as_bar) {
   table::WorkArea& d = sales::desglose_area(s);
   const uint32_t r = w.shown[static_cast<std::size_t>(line - 1)];
@@ -95,7 +95,7 @@ void draw_line(ui::Session& s, JournalWindow& w, int line, bool as_bar) {
   ui::PRINTMENS(s, "Entidad: " + account + " " + NOMCLIMOV(s, account));
 }
 
-// The area on the record under the bar, or nullptr when the table shows nothing.
+// The movement under the bar (blank when the table shows none); DESGLOSE is left on it.
 DesgloseRecord bar_movement(ui::Session& s, const JournalWindow& w) {
   table::WorkArea& d = sales::desglose_area(s);
   if (w.bar_record() == 0) return {};

@@ -21,6 +21,7 @@
 #include "printing/printers.h"
 #include "printing/report_engine.h"
 #include "sales/document_work.h"
+#include "sales/stock_effect.h"
 #include "sales/totals.h"
 #include "stock/journal.h"
 #include "ui/call_stack.h"
@@ -93,9 +94,10 @@ enum Column1 : int {
   kUnitsOut1 = 12,
   kPendingOut1 = 14,
   kAmountIn1 = 16,
-  kAmountPendingIn1 = 18,  // the amount-out column of the narrow layout
+  kAmountPendingIn1 = 18,
   kAmountOut1 = 20,
   kAmountPendingOut1 = 22,
+  kAmountOutNarrow1 = 18,  // the screen's layout has no pending amounts
 };
 
 bool on_screen(const ui::Session& s) { return s.g.I_DISPO == 1; }
@@ -137,9 +139,7 @@ double net_of(const DesgloseRecord& l) {
   return sales::FDESGNETO(l.CANTIDAD, l.PUNIT, l.DESCUEN);
 }
 
-DocumentKind kind_of(const DesgloseRecord& l) {
-  return static_cast<DocumentKind>(l.TIPO.empty() ? ' ' : l.TIPO[0]);
-}
+DocumentKind kind_of(const DesgloseRecord& l) { return sales::kind_of(l.TIPO); }
 bool pending(const DesgloseRecord& l) { return l.RECIBIDO == "N"; }
 
 // The document, type and date columns, every data column from `first_number` on at 0.
@@ -160,8 +160,8 @@ void movement_columns(ui::Session& s, const DesgloseRecord& l, bool goods_in, bo
   info(s, goods_in ? kAmountIn : kAmountOut) = base::Value(net_of(l));
 }
 
-// Listing 1: received and pending units and amounts apart.  On the screen's narrow layout
-// the amounts out are column 18, and the amounts pending have no column.
+// Listing 1: received and pending units and amounts apart.  The screen's narrow layout has
+// its amounts out in column 18 and no column for the amounts pending.
 void reference_columns(ui::Session& s, const DesgloseRecord& l) {
   common_columns(s, l, kUnitsIn1, kAmountPendingOut1);
   const bool screen = on_screen(s);
@@ -183,7 +183,7 @@ void reference_columns(ui::Session& s, const DesgloseRecord& l) {
       }
       [[fallthrough]];
     case DocumentKind::kInvoice:
-      put(kUnitsOut1, q, screen ? kAmountPendingIn1 : kAmountOut1, v);
+      put(kUnitsOut1, q, screen ? kAmountOutNarrow1 : kAmountOut1, v);
       break;
     case DocumentKind::kInventory:
       put(kUnitsIn1, q, kAmountIn1, v);
