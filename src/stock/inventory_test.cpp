@@ -16,7 +16,7 @@
 #include "printing/formats.h"
 #include "printing/test_support.h"
 #include "sales/delivery_notes.h"
-#include "stock/stock_test_fixture.h"
+#include "stock/test_support.h"
 
 namespace stock {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/console/keyboard.h"
-#include "stock/stock_test_fixture.h"
+#include "stock/test_support.h"
 
 namespace stock {
 namespace {

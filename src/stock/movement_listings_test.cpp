@@ -14,7 +14,7 @@
 
 #include "platform/console/keyboard.h"
 #include "stock/journal.h"
-#include "stock/stock_test_fixture.h"
+#include "stock/test_support.h"
 
 namespace stock {
 namespace {

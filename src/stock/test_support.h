@@ -1,5 +1,5 @@
-#ifndef STOCK_STOCK_TEST_FIXTURE_H
-#define STOCK_STOCK_TEST_FIXTURE_H
+#ifndef STOCK_TEST_SUPPORT_H
+#define STOCK_TEST_SUPPORT_H
 
 // The fixture of the journal, listing and inventory tests: the documents' fixture (a data
 // directory of its own, accounts 4300001, 4300002 and 4000001, articles R1 to R3), movements
@@ -21,7 +21,7 @@
 #include "platform/base/numbers.h"
 #include "printing/print_device.h"
 #include "printing/printers.h"
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 #include "stock/movement_listings.h"
 
 namespace stock::testing {
