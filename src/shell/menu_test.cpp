@@ -156,13 +156,14 @@ TEST_F(MainMenuRun, ARunTimeErrorInsideAnOptionReturnsToTheMenuWithTheTablesOpen
   };
   h_.term.keys({key::kEnter, key::kEnter, ' '});             // the error, its key
   h_.term.keys({key::kEnter, key::kDown, key::kEnter});       // Entidades runs
-  h_.term.keys({'U', key::kDown, key::kDown, key::kEnter, ' '});  // not built yet
+  h_.s.hooks.routines.erase("ACT_MOVI");  // an option whose routine is missing
+  h_.term.keys({'F', key::kDown, key::kDown, key::kDown, key::kEnter, ' '});
   then_leave();
   EXPECT_FALSE(run_menu());
   EXPECT_EQ(ran_, (std::vector<std::string>{"ACT_CLIE"}));
   const std::string report = h_.report.str();
   EXPECT_NE(report.find("BASE/5  Argumento incorrecto: SUBSTR"), std::string::npos);
-  EXPECT_NE(report.find("Rutina no definida: MAN_BORR"), std::string::npos);
+  EXPECT_NE(report.find("Rutina no definida: ACT_MOVI"), std::string::npos);
   EXPECT_NE(report.find("║ Llamado por MENUPRIN("), std::string::npos);
   EXPECT_TRUE(h_.s.S_ABIERTOS);
   EXPECT_NE(h_.s.tables().area(38), nullptr);
