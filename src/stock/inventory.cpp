@@ -12,6 +12,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
+#include "platform/base/scope.h"
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
 #include "platform/table/transaction.h"
@@ -373,11 +374,9 @@ bool IMP_INVE(ui::Session& s, InventoryNote& note) {
                                         printing::Variables& document) {
     sales::LEEDESG(session, line, document);
   };
-  try {
+  {
+    const base::ScopeFail drop([&s] { printing::drop_output(s); });  // a job cut short is not delivered
     printing::IMPRIMEALB(s, format, ref, inventory_variables(note), lines);
-  } catch (...) {
-    printing::drop_output(s);  // a job cut short is not delivered
-    throw;
   }
   printing::APAGAIMP(s);
   sales::select_albaran(s).go_to(doc.NUMREC);

@@ -14,6 +14,7 @@
 #include "masters/lookups.h"
 #include "platform/base/cp850.h"
 #include "platform/base/numbers.h"
+#include "platform/base/scope.h"
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
 #include "platform/table/workarea.h"
@@ -608,16 +609,15 @@ bool SEL_COND(ui::Session& s, ListingConditions& c) {
     ui::BOR2FINAL(s);  // the device list's help goes with it
     return true;
   }
-  try {
+  {
+    // A listing cut short by an error is not delivered.
+    const base::ScopeFail drop([&s] { printing::drop_output(s); });
     switch (order) {
       case 1: LIS_MOV1(s, c); break;
       case 2: LIS_MOV2(s, c); break;
       case 3: LIS_MOV3(s, c); break;
       default: LIS_MOV4(s, c); break;
     }
-  } catch (...) {
-    printing::drop_output(s);  // a listing cut short by an error is not delivered
-    throw;
   }
   printing::APAGAIMP(s);
   return true;
