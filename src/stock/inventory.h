@@ -16,6 +16,8 @@
 //
 // A save (header, lines, the rebuilt articles) and a delete are each one transaction: a
 // write that fails is shown, nothing of it stays, and the count is edited again as typed.
+// ACT_INVE, CON_INVE, LEE_INVE, GET_INVE, GRB_INVE, DEL_INVE, BUS_INVE and IMP_INVE leave
+// ALBARAN selected.
 
 #include <string>
 

@@ -13,7 +13,8 @@
 // reference + date, date, account + date), F10 back to the menu.
 //
 // The window is drawn from its top record by stepping through the index in use, so opening,
-// paging and searching cost a few index steps whatever the size of the table.
+// paging and searching cost a few index steps whatever the size of the table.  ACT_MOVI
+// leaves DESGLOSE selected.
 
 #include <array>
 #include <cstdint>
