@@ -5,8 +5,6 @@
 // before the save or as after it, every index sound and equal to its table, and every
 // article's figures those its lines give.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include "platform/table/dbf.h"
 #include "platform/table/io.h"
 #include "platform/table/journal.h"
+#include "platform/table/test_support.h"
 #include "stock/inventory.h"
 #include "stock/test_support.h"
 
@@ -73,16 +72,7 @@ struct Program {
 
 Documents read_documents(const fs::path& dir) {
   Documents d;
-  // A process killed while its flushes ran lets go of its locks a moment after it is reaped.
-  for (int i = 0; i < 200; ++i) {
-    try {
-      table::DbfFile::open(dir, "DESGLOSE.DBF");
-      break;
-    } catch (const base::OpenError& e) {
-      if (e.os_code() != EWOULDBLOCK) break;
-      ::usleep(10000);
-    }
-  }
+  table::testing::wait_for_locks(dir, "DESGLOSE.DBF");
   try {
     Program p(dir);
     table::WorkArea& albaran = sales::albaran_area(p.s);
@@ -105,22 +95,6 @@ Documents read_documents(const fs::path& dir) {
   return d;
 }
 
-// Copies of the data directory, modification times kept (a copy that moves them makes the
-// indexes stale, and the next open would rebuild them).
-void copy_dir(const fs::path& from, const fs::path& to) {
-  fs::remove_all(to);
-  fs::create_directories(to);
-  for (const auto& e : fs::directory_iterator(from)) {
-    if (!e.is_regular_file()) continue;
-    const fs::path dst = to / e.path().filename();
-    fs::copy_file(e.path(), dst);
-    struct stat st {};
-    ::stat(e.path().c_str(), &st);
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, dst.c_str(), times, 0);
-  }
-}
-
 // A save of the screen on a program started in the directory; its own keys queued first.
 using Save = std::function<void(Program&)>;
 
@@ -137,7 +111,7 @@ class InventoryCrash : public testing::StockTest {
     s().tables().close_all();
     start_ = s().data_dir().parent_path() / (s().data_dir().filename().string() + "-start");
     work_ = s().data_dir().parent_path() / (s().data_dir().filename().string() + "-work");
-    copy_dir(s().data_dir(), start_);
+    table::testing::copy_data_dir(s().data_dir(), start_);
   }
   ~InventoryCrash() override {
     fs::remove_all(start_);
@@ -146,7 +120,7 @@ class InventoryCrash : public testing::StockTest {
 
   // The calls of one whole save, and the state it leaves.
   uint64_t run_once(const Save& save, Documents& after) {
-    copy_dir(start_, work_);
+    table::testing::copy_data_dir(start_, work_);
     uint64_t calls = 0;
     {
       Program p(work_);
@@ -169,7 +143,7 @@ class InventoryCrash : public testing::StockTest {
     ASSERT_GT(points, 10u);
     int befores = 0, afters = 0;
     for (uint64_t n = 1; n <= points + 1; ++n) {
-      copy_dir(start_, work_);
+      table::testing::copy_data_dir(start_, work_);
       const pid_t pid = ::fork();
       if (pid == 0) {
         Program p(work_);
