@@ -85,30 +85,26 @@ struct Samples {
   }
 };
 
-// The lines: documents of 10 lines, kinds 1, 2, 4 and (one in fifty) 7, in date order.
+// The articles and the accounts, appended to the open tables.
+void add_masters(ui::Session& s) {
+  for (int i = 0; i < kArticles; ++i) {
+    data::ArticRecord a;
+    a.REFEREN = reference(i);
+    a.DESCRIP = "ARTICULO " + std::to_string(i);
+    data::append(sales::artic_area(s), a);
+  }
+  for (int i = 0; i < kAccounts; ++i) {
+    data::ClientesRecord c;
+    c.CUENTA = account(i);
+    c.NOMBRE = "CLIENTE " + std::to_string(i);
+    data::append(sales::clientes_area(s), c);
+  }
+  s.tables().commit_all();
+}
+
+// The lines, written straight into the table before it is opened: documents of 10 lines,
+// kinds 1, 2, 4 and (one in fifty) 7, in date order.
 void fill_lines(const std::filesystem::path& dir, uint32_t count) {
-  {
-    auto artic = table::DbfFile::open(dir, "ARTIC.DBF");
-    const auto referen = data::field_of(&data::ArticRecord::REFEREN);
-    const auto descrip = data::field_of(&data::ArticRecord::DESCRIP);
-    for (int i = 0; i < kArticles; ++i) {
-      const uint32_t r = artic->append_blank();
-      artic->put(r, referen, base::Value(reference(i)));
-      artic->put(r, descrip, base::Value("ARTICULO " + std::to_string(i)));
-    }
-    artic->close();
-  }
-  {
-    auto clientes = table::DbfFile::open(dir, "CLIENTES.DBF");
-    const auto cuenta = data::field_of(&data::ClientesRecord::CUENTA);
-    const auto nombre = data::field_of(&data::ClientesRecord::NOMBRE);
-    for (int i = 0; i < kAccounts; ++i) {
-      const uint32_t r = clientes->append_blank();
-      clientes->put(r, cuenta, base::Value(account(i)));
-      clientes->put(r, nombre, base::Value("CLIENTE " + std::to_string(i)));
-    }
-    clientes->close();
-  }
   using L = data::DesgloseRecord;
   auto t = table::DbfFile::open(dir, "DESGLOSE.DBF");
   const int tipo = data::field_of(&L::TIPO), serie = data::field_of(&L::SERIE),
@@ -241,6 +237,7 @@ int main(int argc, char** argv) {
   t = Clock::now();
   data::ABR_TODO(s);
   std::printf("open_and_index_s %.3f s\n", ms_since(t) / 1e3);
+  add_masters(s);
   std::printf("lines_records %u records\n", sales::desglose_area(s).record_count());
 
   JournalFigures f;
