@@ -31,7 +31,6 @@
 #include "platform/base/text.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
-#include "platform/table/dbf.h"
 #include "platform/table/workarea.h"
 #include "printing/print_device.h"
 #include "printing/printers.h"
@@ -102,35 +101,37 @@ void add_masters(ui::Session& s) {
   s.tables().commit_all();
 }
 
-// The lines, written straight into the table before it is opened: documents of 10 lines,
-// kinds 1, 2, 4 and (one in fifty) 7, in date order.
-void fill_lines(const std::filesystem::path& dir, uint32_t count) {
-  using L = data::DesgloseRecord;
-  auto t = table::DbfFile::open(dir, "DESGLOSE.DBF");
-  const int tipo = data::field_of(&L::TIPO), serie = data::field_of(&L::SERIE),
-            numalb = data::field_of(&L::NUMALB), fecha = data::field_of(&L::FECHA),
-            entidad = data::field_of(&L::ENTIDAD), recibido = data::field_of(&L::RECIBIDO),
-            numref = data::field_of(&L::NUMREF), descri = data::field_of(&L::DESCRI),
-            cantidad = data::field_of(&L::CANTIDAD), punit = data::field_of(&L::PUNIT);
+// The lines, appended as records to the table opened without its indexes (which the open
+// of the working tables then builds): documents of 10 lines, kinds 1, 2, 4 and (one in fifty)
+// 7, in date order.
+void fill_lines(ui::Session& s, uint32_t count) {
+  table::WorkArea& t = s.tables().use(data::kAreaDesglose, "DESGLOSE.DBF");
+  data::check_layout<data::DesgloseRecord>(t);
   std::mt19937 rng(2026);
   const uint32_t docs = std::max<uint32_t>(count / 10, 1);
+  data::DesgloseRecord l;
+  l.DESCRI = "LINEA DE PRUEBA";
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t doc = i / 10;
-    const char kind = doc % 50 == 0 ? '7' : "1224"[doc % 4];
-    const uint32_t r = t->append_blank();
-    t->put(r, tipo, base::Value(std::string(1, kind)));
-    t->put(r, serie, base::Value(std::string(1, static_cast<char>('A' + doc % 3))));
-    t->put(r, numalb, base::Value(static_cast<double>(doc / 3 % 999999 + 1)));
-    t->put(r, fecha, base::Value(base::add_days(first_day(), static_cast<long>(
-                                                    static_cast<uint64_t>(doc) * kDays / docs))));
-    if (kind != '7') t->put(r, entidad, base::Value(account(static_cast<int>(doc % kAccounts))));
-    t->put(r, recibido, base::Value(rng() % 5 == 0 ? "N" : "S"));
-    t->put(r, numref, base::Value(reference(static_cast<int>(rng() % kArticles))));
-    t->put(r, descri, base::Value("LINEA DE PRUEBA"));
-    t->put(r, cantidad, base::Value(static_cast<double>(rng() % 1000) / 10));
-    t->put(r, punit, base::Value(static_cast<double>(rng() % 100000) / 100));
+    const data::DocumentKind kind = doc % 50 == 0 ? data::DocumentKind::kInventory
+                                    : doc % 4 == 0 ? data::DocumentKind::kSupplierNote
+                                    : doc % 4 == 3 ? data::DocumentKind::kInvoice
+                                                   : data::DocumentKind::kCustomerNote;
+    l.TIPO = data::stored(kind);
+    l.SERIE = std::string(1, static_cast<char>('A' + doc % 3));
+    l.NUMALB = static_cast<double>(doc / 3 % 999999 + 1);
+    l.FECHA = base::add_days(first_day(),
+                             static_cast<long>(static_cast<uint64_t>(doc) * kDays / docs));
+    l.ENTIDAD = kind == data::DocumentKind::kInventory
+                    ? std::string()
+                    : account(static_cast<int>(doc % kAccounts));
+    l.RECIBIDO = rng() % 5 == 0 ? "N" : "S";
+    l.NUMREF = reference(static_cast<int>(rng() % kArticles));
+    l.CANTIDAD = static_cast<double>(rng() % 1000) / 10;
+    l.PUNIT = static_cast<double>(rng() % 100000) / 100;
+    data::append(t, l);
   }
-  t->close();
+  s.tables().close(data::kAreaDesglose);
 }
 
 // A date as typed: six digits.
@@ -232,7 +233,7 @@ int main(int argc, char** argv) {
   s.g.S_FECHAHOY = base::make_date(2026, 6, 1);
   data::ACTUALIZA(s);
   auto t = Clock::now();
-  fill_lines(dir, count);
+  fill_lines(s, count);
   std::printf("fill_lines_s %.3f s\n", ms_since(t) / 1e3);
   t = Clock::now();
   data::ABR_TODO(s);
