@@ -6,6 +6,7 @@
 #include "masters/customers.h"
 #include "printing/printer_screen.h"
 #include "sales/delivery_notes.h"
+#include "sales/invoices.h"
 #include "shell/menu.h"
 #include "shell/params.h"
 
@@ -15,6 +16,7 @@ const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
   static const std::map<std::string, MenuRoutine, std::less<>> routines = {
       {"ACT_ARTI", masters::ACT_ARTI},  // Almacén: the articles
       {"ACT_CLIE", masters::ACT_CLIE},  // Almacén: customers and suppliers
+      {"ACT_FCON", sales::ACT_FCON},  // Facturación: customer invoices
       {"ACT_PCLI", sales::ACT_PCLI},  // Facturación: customer delivery notes
       {"ACT_PPRO", sales::ACT_PPRO},  // Facturación: supplier delivery notes
       {"ACT_IMPR", printing::ACT_IMPR},  // Instalación: the printers
