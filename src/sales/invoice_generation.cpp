@@ -61,8 +61,8 @@ bool has_note_to_invoice(table::WorkArea& a, const std::string& customer,
 }
 
 // From the first note of `customer`, back customer by customer (not before the range) to
-// one whose first note is not invoiced, and on its first note; when there is none, on the
-// first note of the last customer looked at (which sends the run on to the one after it).
+// one with a note to invoice, and on its first note; when there is none, on the first note
+// of the last customer looked at (which sends the run on to the one after it).
 void to_previous_customer(table::WorkArea& a, const std::string& customer,
                           const GenerationRun& run) {
   a.seek(customer_kind() + customer, true);
@@ -76,7 +76,9 @@ void to_previous_customer(table::WorkArea& a, const std::string& customer,
     if (previous < account_key(run.first_customer)) break;
     looked = previous;
     a.seek(customer_kind() + previous, true);
-    if (blank(data::get(a, &AlbaranRecord::FACTURA))) return;
+    const bool to_invoice = has_note_to_invoice(a, previous, run);
+    a.seek(customer_kind() + previous, true);
+    if (to_invoice) return;
   }
   a.seek(customer_kind() + looked, true);
 }

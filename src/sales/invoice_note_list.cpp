@@ -51,7 +51,7 @@ void show_editor_help(ui::Session& s, bool automatic) {
     s.screen().write(
         23, 0, "<Arriba>/<Abajo> Línea Ant/Sig   <ESC> Anula  <F10> Termina  <F3> Añade Albarán"_cp);
     s.screen().write(
-        24, 0, "<F4> Elimina Línea <F5> Vencimientos <F6> Datos Factura <F8>/<F9> Cliente Ant/Sig"_cp);
+        24, 0, "<F4> Elimina Línea <F5> Vencimientos <F6> Datos Fra. <F8>/<F9> Cliente Ant/Sig"_cp);
   } else {
     s.screen().write(
         23, 0, "  <Arriba>/<Abajo> Línea Ant/Sig          <ESC> Anula            <F10> Termina"_cp);
@@ -181,7 +181,9 @@ bool ADD_DFAC(ui::Session& s, InvoiceWork& doc, NoteListEditor& ed) {
     screen.set_color(s.palette(1));
     ui::RestoreGuard under(screen, screen.save(kPayTop, kPayLeft, kPayBottom, kPayRight));
     screen.box(kPayTop, kPayLeft, kPayBottom, kPayRight, base::utf8_to_cp850("╔═╗║╝═╚║ "));
-    screen.write(21, 22, "Forma de pago: " + doc.XFORMPAGO);
+    // Inside the box: the payment terms cut at its right border.
+    screen.write(21, 22, base::left("Forma de pago: " + base::rtrim(doc.XFORMPAGO),
+                                    kPayRight - 22));
     screen.write(22, 22, "Días de pago: "_cp + base::str(doc.XDIA1, 2) + " y " +
                              base::str(doc.XDIA2, 2));
     CustomerKeys keys(s, ed.move);
