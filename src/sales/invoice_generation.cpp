@@ -12,6 +12,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/table/workarea.h"
 #include "printing/print_device.h"
+#include "printing/printers.h"
 #include "sales/delivery_notes.h"
 #include "sales/invoice_instalments.h"
 #include "sales/invoice_note_list.h"
@@ -262,9 +263,9 @@ void GEN_FACT(ui::Session& s) {
     run.ivainc = f.ivainc.text_or_empty() == "S" ? "S" : "N";
     run.print = f.print.text_or_empty() == "S";
     if (run.print) {
-      const auto format = start_invoice_job(s, format_type_of(InvoiceType::kOfNotes),
-                                            invoice_job_name(run.series, run.next_number));
+      const auto format = choose_invoice_format(s, InvoiceType::kOfNotes);
       if (!format) continue;
+      if (!printing::ACTIVAIMP(s, invoice_job(s, run.series, run.next_number))) return;
       run.format = *format;
     }
     try {

@@ -15,11 +15,14 @@
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
 #include "platform/table/workarea.h"
+#include "printing/document_print.h"
+#include "printing/formats.h"
 #include "printing/print_device.h"
 #include "printing/printers.h"
 #include "sales/amounts_in_words.h"
 #include "sales/delivery_notes.h"
 #include "sales/invoices.h"
+#include "sales/printed_line.h"
 #include "sales/totals.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
@@ -39,23 +42,31 @@ using data::AlbaranRecord;
 
 bool blank(std::string_view text) { return base::rtrim(text).empty(); }
 
-[[noreturn]] void routine_not_defined(std::string_view routine) {
-  throw base::RuntimeError("BASE", 1, "Rutina no definida", std::string(routine));
-}
-
 // --- the document formats ----------------------------------------------------------------------
-// The format of type `type` the user prints with (0: none), its text, and the printing of one
-// invoice with it: the formats' SELFORMUL, CARGAFORMU, IMPRIMEFAC and IMPRIMEALB.
 
-int choose_format(ui::Session&, std::string_view) { routine_not_defined("SELFORMUL"); }
-
-std::string load_format(ui::Session&, int, std::string_view) {
-  routine_not_defined("CARGAFORMU");
+// The invoice as the document formats name it.
+printing::DocumentRef document_of(const InvoiceWork& doc) {
+  return {kind_text(DocumentKind::kInvoice), base::padr(doc.XSERIE, 1), doc.XNUMALB};
 }
 
-void print_with_format(ui::Session&, const InvoiceWork& doc, std::string_view,
-                       const TemplateValues&) {
-  routine_not_defined(doc.XTIPOFAC == InvoiceType::kOfNotes ? "IMPRIMEFAC" : "IMPRIMEALB");
+// Prints the invoice read into `doc` with `format`: a cash invoice over its own lines
+// (IMPRIMEALB), an invoice of notes over its notes and their lines (IMPRIMEFAC).
+void print_with_format(ui::Session& s, const InvoiceWork& doc, std::string_view format,
+                       const TemplateValues& text_values) {
+  printing::Variables values;
+  for (const auto& [name, value] : text_values) values[name] = value;
+  values["XTIM"] = 0.0;  // running sums of the lines
+  values["XDCO"] = 0.0;
+  const printing::LineReader lines = [](ui::Session& session, printing::Variables& line,
+                                        printing::Variables& document) {
+    LEEDESG(session, line, document);
+  };
+  if (doc.XTIPOFAC == InvoiceType::kOfNotes) {
+    const printing::InvoiceRef invoice{doc.XCUENTA, base::padr(doc.XSERIE, 1), doc.XNUMALB};
+    printing::IMPRIMEFAC(s, format, invoice, values, lines);
+  } else {
+    printing::IMPRIMEALB(s, format, document_of(doc), values, lines);
+  }
 }
 
 // --- the batch screen ----------------------------------------------------------------------
@@ -85,10 +96,10 @@ bool in_batch_range(const InvoiceBatch& b, const AlbaranRecord& h, int max_level
 
 }  // namespace
 
-std::string invoice_job_name(std::string_view series, double number) {
-  std::string digits = base::alltrim(base::str(number, 6));
-  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-  return "FAC-" + base::padr(series, 1) + "-" + digits;
+printing::JobStart invoice_job(ui::Session& s, std::string_view series, double number) {
+  const printing::DocumentRef doc{kind_text(DocumentKind::kInvoice), base::padr(series, 1),
+                                  number};
+  return printing::document_job(doc, s.g.LINEASFORM);
 }
 
 std::string format_type_of(InvoiceType type) { return type == InvoiceType::kOfNotes ? "4" : "3"; }
@@ -128,14 +139,12 @@ TemplateValues invoice_variables(ui::Session& s, InvoiceWork& doc) {
   return v;
 }
 
-std::optional<std::string> start_invoice_job(ui::Session& s, std::string_view format_type,
-                                             std::string_view first_name) {
-  const int n = choose_format(s, format_type);
+std::optional<std::string> choose_invoice_format(ui::Session& s, InvoiceType type) {
+  const std::string format_type = format_type_of(type);
+  const int n = printing::SELFORMUL(s, format_type);
   if (n == 0) return std::nullopt;
-  std::string format = load_format(s, n, format_type);
-  const printing::JobStart job{printing::JobKind::kDocument, s.g.LINEASFORM,
-                               std::string(first_name)};
-  if (!printing::ACTIVAIMP(s, job)) return std::nullopt;
+  std::string format = printing::CARGAFORMU(s, n, format_type);
+  if (format.empty()) return std::nullopt;
   return format;
 }
 
@@ -146,7 +155,7 @@ void IMPFACT(ui::Session& s, std::string_view format) {
   InvoiceWork doc = new_invoice_work(s);
   LEE_FCON(s, doc, false);
   const TemplateValues values = invoice_variables(s, doc);
-  printing::start_document(s, invoice_job_name(doc.XSERIE, doc.XNUMALB));
+  printing::start_document(s, invoice_job(s, doc.XSERIE, doc.XNUMALB).name);
   print_with_format(s, doc, format, values);
   select_albaran(s).go_to(record);
 }
@@ -157,9 +166,9 @@ void IMP_FCON(ui::Session& s, InvoiceWork& doc) {
   ui::RoutineFrame frame(s, "IMP_FCON");
   LEE_FCON(s, doc, false);
   if (FINALB(s, doc)) return;  // no invoice to print
-  const auto format = start_invoice_job(s, format_type_of(doc.XTIPOFAC),
-                                        invoice_job_name(doc.XSERIE, doc.XNUMALB));
+  const auto format = choose_invoice_format(s, doc.XTIPOFAC);
   if (!format) return;
+  if (!printing::ACTIVAIMP(s, invoice_job(s, doc.XSERIE, doc.XNUMALB))) return;
   try {
     IMPFACT(s, *format);
   } catch (...) {
@@ -269,9 +278,9 @@ void EMI_FCON(ui::Session& s) {
     b.first_customer = f.first_customer.text_or_empty();
     b.last_customer = f.last_customer.text_or_empty();
     b.type = invoice_type_of(type);
-    const auto format = start_invoice_job(s, format_type_of(b.type),
-                                          invoice_job_name(b.series, b.first_number));
+    const auto format = choose_invoice_format(s, b.type);
     if (!format) continue;
+    if (!printing::ACTIVAIMP(s, invoice_job(s, b.series, b.first_number))) continue;
     try {
       batch_walk(s, b, [&s, &format] { IMPFACT(s, *format); });
     } catch (...) {

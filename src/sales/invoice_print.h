@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "printing/print_device.h"
 #include "sales/invoice_work.h"
 
 namespace sales {
@@ -26,15 +27,14 @@ using TemplateValues = std::map<std::string, std::string, std::less<>>;
 // 125) and XNET3 (the net with it), and for an invoice of notes the instalments: XVEN1..4,
 // XVENS (the due dates with an amount, joined by ", "), XIMP1..4.
 TemplateValues invoice_variables(ui::Session& s, InvoiceWork& doc);
-// The name of the document of invoice series/number in a print job ("FAC-A-000045").
-std::string invoice_job_name(std::string_view series, double number);
+// The print job of invoice series/number: a document, the format's page length, the name of
+// its file on the PDF device ("FAC-A-000045").
+printing::JobStart invoice_job(ui::Session& s, std::string_view series, double number);
 // The format type an invoice prints with: "3" cash, "4" of notes.
 std::string format_type_of(InvoiceType type);
-
-// A job of invoices: the format chosen (SELFORMUL, CARGAFORMU) and the device (ACTIVAIMP).
-// Empty when there is nothing to print with or the user cancelled.
-std::optional<std::string> start_invoice_job(ui::Session& s, std::string_view format_type,
-                                             std::string_view first_name);
+// The format the user prints invoices of `type` with (SELFORMUL, CARGAFORMU, LINEASFORM set);
+// none when no format has the type or the user chose none.
+std::optional<std::string> choose_invoice_format(ui::Session& s, InvoiceType type);
 // Prints the invoice of ALBARAN's current record on the open job as a document of its own,
 // with `format`; ALBARAN selected afterwards, on the same record.
 void IMPFACT(ui::Session& s, std::string_view format);
