@@ -50,6 +50,12 @@ TEST_F(Invoices, ACashInvoiceTakesItsStockAndGivesItBackWhenEditedAndDeleted) {
   type_line("R2", "3");
   term().keys({key::kF10});
   term().text("S");
+  term().keys({key::kF10});
+  run_screen();
+  EXPECT_EQ(invoice_record("F", 1).BRUTO, 247);
+  EXPECT_EQ(stock("R1"), -2);
+  EXPECT_EQ(stock("R2"), -3);
+  expect_figures_agree();
   // Edited: the first line deleted.
   term().keys({key::kEnter, key::kF6, key::kF4, key::kF10});
   term().text("S");
