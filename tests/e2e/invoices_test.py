@@ -19,8 +19,8 @@ import os
 import subprocess
 import sys
 
-from taku_test import (SKIP, Check, exit_status, in_new_datadir, leave, start, table_file,
-                       wait_bar, wait_frame)
+from taku_test import (SKIP, Check, back_and_leave, in_new_datadir, start, table_file, to_bar,
+                       wait_frame)
 
 UNITS = ["", "UNA ", "DOS ", "TRES ", "CUATRO ", "CINCO ", "SEIS ", "SIETE ", "OCHO ", "NUEVE "]
 TEENS = ["DIEZ ", "ONCE ", "DOCE ", "TRECE ", "CATORCE ", "QUINCE ", "DIECISEIS ", "DIECISIETE ",
@@ -89,14 +89,6 @@ def printed(datadir):
         return f.read().decode("cp850")
 
 
-def first_start(pane):
-    first = pane.wait_for(lambda s: any("¿Tiene Monitor Color?" in r for r in s) or
-                          any("Salir" in r for r in s[1:2]), "the colour question or the bar")
-    if any("¿Tiene Monitor Color?" in r for r in first):
-        pane.keys("Enter")
-    wait_bar(pane)
-
-
 def open_invoices(pane):
     """From the bar: "Facturación", "5. Facturas de Clientes", and its screen."""
     pane.keys("F")
@@ -136,7 +128,7 @@ def cash(taku, datadir):
     quantities = {refs[0]: 3, refs[1]: 7}
     pane = start("taku-cash", datadir, [taku, "TAKU"])
     try:
-        first_start(pane)
+        to_bar(pane)
         open_invoices(pane)
         pane.keys("F3")
         pane.wait_text(0, "Edite la factura. Pulse <F10> al acabar.")
@@ -162,10 +154,7 @@ def cash(taku, datadir):
         choose_printer(pane)
         pane.wait_for(lambda s: "Pulse la función deseada." in s[0] and
                       not any("Elija dispositivo:" in r for r in s), "the invoice again")
-        pane.keys("F10")
-        wait_bar(pane)
-        leave(pane)
-        check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+        back_and_leave(pane, check)
     finally:
         pane.close()
 
@@ -206,7 +195,7 @@ def generation(taku, datadir):
     pane = start("taku-generation", datadir, [taku, "TAKU"])
     customers = []
     try:
-        first_start(pane)
+        to_bar(pane)
         open_invoices(pane)
         pane.keys("F9")
         pane.wait_for(lambda s: any("Elija opción:" in r for r in s), "the special choices")
@@ -240,10 +229,7 @@ def generation(taku, datadir):
                 break
         pane.keys("Escape")
         pane.wait_text(0, "Pulse la función deseada.")
-        pane.keys("F10")
-        wait_bar(pane)
-        leave(pane)
-        check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+        back_and_leave(pane, check)
     finally:
         pane.close()
 
