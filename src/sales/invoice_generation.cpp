@@ -84,15 +84,6 @@ void to_previous_customer(table::WorkArea& a, const std::string& customer,
   a.seek(customer_kind() + looked, true);
 }
 
-// The account `code` in CLIENTES (order 1).
-ClientesRecord account_of(ui::Session& s, std::string_view code) {
-  table::WorkArea& c = clientes_area(s);
-  table::AreaGuard place(s.tables(), c);
-  c.set_order(1);
-  c.seek(code);
-  return data::read<ClientesRecord>(c);
-}
-
 // The fields of the parameter screen.
 struct RunFields {
   base::Value from, to, filter, series, number, date, iva, ivainc, print;
@@ -268,15 +259,16 @@ void GEN_FACT(ui::Session& s) {
       if (!printing::ACTIVAIMP(s, invoice_job(s, run.series, run.next_number))) return;
       run.format = *format;
     }
-    try {
+    const auto walk = [&s, &run] {
       generation_walk(s, run, [&s, &run](const std::string& customer) {
         return FACTURACLI(s, run, customer);
       });
-    } catch (...) {
-      if (run.print) printing::drop_output(s);
-      throw;
+    };
+    if (run.print) {
+      in_invoice_job(s, walk);
+    } else {
+      walk();
     }
-    if (run.print) end_invoice_job(s);
   }
 }
 

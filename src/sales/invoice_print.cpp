@@ -52,20 +52,12 @@ printing::DocumentRef document_of(const InvoiceWork& doc) {
 // Prints the invoice read into `doc` with `format`: a cash invoice over its own lines
 // (IMPRIMEALB), an invoice of notes over its notes and their lines (IMPRIMEFAC).
 void print_with_format(ui::Session& s, const InvoiceWork& doc, std::string_view format,
-                       const TemplateValues& text_values) {
-  printing::Variables values;
-  for (const auto& [name, value] : text_values) values[name] = value;
-  values["XTIM"] = 0.0;  // running sums of the lines
-  values["XDCO"] = 0.0;
-  const printing::LineReader lines = [](ui::Session& session, printing::Variables& line,
-                                        printing::Variables& document) {
-    LEEDESG(session, line, document);
-  };
+                       const TemplateValues& values) {
   if (doc.XTIPOFAC == InvoiceType::kOfNotes) {
     const printing::InvoiceRef invoice{doc.XCUENTA, base::padr(doc.XSERIE, 1), doc.XNUMALB};
-    printing::IMPRIMEFAC(s, format, invoice, values, lines);
+    printing::IMPRIMEFAC(s, format, invoice, printed_document(values), printed_lines());
   } else {
-    printing::IMPRIMEALB(s, format, document_of(doc), values, lines);
+    printing::IMPRIMEALB(s, format, document_of(doc), printed_document(values), printed_lines());
   }
 }
 
@@ -160,7 +152,15 @@ void IMPFACT(ui::Session& s, std::string_view format) {
   select_albaran(s).go_to(record);
 }
 
-void end_invoice_job(ui::Session& s) { printing::APAGAIMP(s); }
+void in_invoice_job(ui::Session& s, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (...) {
+    printing::drop_output(s);  // a job cut short is not delivered
+    throw;
+  }
+  printing::APAGAIMP(s);
+}
 
 void IMP_FCON(ui::Session& s, InvoiceWork& doc) {
   ui::RoutineFrame frame(s, "IMP_FCON");
@@ -169,13 +169,7 @@ void IMP_FCON(ui::Session& s, InvoiceWork& doc) {
   const auto format = choose_invoice_format(s, doc.XTIPOFAC);
   if (!format) return;
   if (!printing::ACTIVAIMP(s, invoice_job(s, doc.XSERIE, doc.XNUMALB))) return;
-  try {
-    IMPFACT(s, *format);
-  } catch (...) {
-    printing::drop_output(s);  // a job cut short is not delivered
-    throw;
-  }
-  end_invoice_job(s);
+  in_invoice_job(s, [&] { IMPFACT(s, *format); });
   select_albaran(s).go_to(doc.NUMREC);
 }
 
@@ -281,13 +275,7 @@ void EMI_FCON(ui::Session& s) {
     const auto format = choose_invoice_format(s, b.type);
     if (!format) continue;
     if (!printing::ACTIVAIMP(s, invoice_job(s, b.series, b.first_number))) continue;
-    try {
-      batch_walk(s, b, [&s, &format] { IMPFACT(s, *format); });
-    } catch (...) {
-      printing::drop_output(s);
-      throw;
-    }
-    end_invoice_job(s);
+    in_invoice_job(s, [&] { batch_walk(s, b, [&s, &format] { IMPFACT(s, *format); }); });
   }
 }
 

@@ -38,8 +38,9 @@ std::optional<std::string> choose_invoice_format(ui::Session& s, InvoiceType typ
 // Prints the invoice of ALBARAN's current record on the open job as a document of its own,
 // with `format`; ALBARAN selected afterwards, on the same record.
 void IMPFACT(ui::Session& s, std::string_view format);
-// Ends the job (APAGAIMP).
-void end_invoice_job(ui::Session& s);
+// Runs `work` on the job started (ACTIVAIMP) and ends the job (APAGAIMP); a job that `work`
+// leaves with an error is not delivered.
+void in_invoice_job(ui::Session& s, const std::function<void()>& work);
 
 // F8 of the invoice screen: the invoice shown, on the device the user chooses.
 void IMP_FCON(ui::Session& s, InvoiceWork& doc);

@@ -30,24 +30,7 @@ class InvoicePrinting : public InvoiceTest {
     printing::testing::add_format(s(), "FACTURA", tipo, lineas, text);
     printing::CARGFORM(s());
   }
-  // A dot-matrix printer on lpt1, whose jobs go to the file "factura.prn".
-  void add_printer() {
-    std::ofstream(s().data_dir() / "impresoras.cfg") << "lpt1 = file factura.prn\n";
-    table::Workspace& ws = s().tables();
-    const int selected = ws.selected();
-    data::ABR_IMPR(s());
-    data::check_layout<data::ImpresRecord>(ws.current());
-    data::ImpresRecord p;
-    p.NUMERO = 1;
-    p.NOMBRE = "MATRICIAL";
-    p.TIPO = 1;
-    p.CONECTOR = "1";
-    p.LINEAS = 60;
-    data::append(ws.current(), p);
-    ws.close(data::kAreaImpres);
-    ws.select_number(selected);
-    printing::CARGAIMPS(s());
-  }
+  void add_printer() { printing::testing::add_file_printer(s(), "factura.prn"); }
   std::string printed() {
     std::ifstream in(s().data_dir() / "factura.prn", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

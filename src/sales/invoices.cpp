@@ -57,33 +57,11 @@ bool blank(std::string_view text) { return base::rtrim(text).empty(); }
 std::string account_key(std::string_view account) { return base::padr(account, 8); }
 bool of_notes(const InvoiceWork& doc) { return doc.XTIPOFAC == InvoiceType::kOfNotes; }
 
-// The account `code` in CLIENTES (order 1): its record, blank when there is none.
-ClientesRecord account_of(ui::Session& s, std::string_view code) {
-  table::WorkArea& c = clientes_area(s);
-  table::AreaGuard place(s.tables(), c);
-  c.set_order(1);
-  c.seek(code);
-  return data::read<ClientesRecord>(c);
-}
-
-// Writes `text` in the data colour (entry 5).
-void show_data(ui::Session& s, int row, int col, std::string_view text) {
-  ui::ColorGuard colour(s.screen());
-  s.screen().set_color(s.palette(5, "N/W"));
-  s.screen().write(row, col, text);
-}
-
 void show_name(ui::Session& s, const InvoiceWork& doc) {
   show_data(s, 5, 23, base::padr(doc.XNOMCLI, kNameWidth));
   ui::ColorGuard colour(s.screen());
   s.screen().set_color(s.palette(1));
   s.screen().write(5, 53, "]");
-}
-
-// A key of the screen whose routine is not there: the report the menu gives for an option
-// without its routine.
-[[noreturn]] void routine_not_defined(std::string_view routine) {
-  throw base::RuntimeError("BASE", 1, "Rutina no definida", std::string(routine));
 }
 
 // The payment plan of the customer: days 0, 30, 60, 90 and its shares.
@@ -311,14 +289,10 @@ void show_command_help(ui::Session& s) {
   ui::PRINTMENS(s, "Pulse la función deseada. <F10> vuelve al menú principal"_cp);
 }
 
-// The edit of an invoice and its save, repeated after a write that failed; false when the
-// edit was abandoned or the save not confirmed.
-bool edit_and_save(ui::Session& s, InvoiceWork& doc, std::string_view question) {
-  for (;;) {
-    if (GET_FCON(s, doc) == EditEnd::kCancel) return false;
-    if (ui::CONFIRMA(s, question, "SN") != "S") return false;
-    if (save_invoice(s, doc)) return true;
-  }
+// The edit of an invoice and its save after the question.
+bool edit_and_save_invoice(ui::Session& s, InvoiceWork& doc, std::string_view question) {
+  return edit_and_save(
+      s, question, [&] { return GET_FCON(s, doc); }, [&] { return save_invoice(s, doc); });
 }
 
 // Goes to the remembered invoice, or to the first one when it is gone.
@@ -697,44 +671,25 @@ void DEL_FCON(ui::Session& s, InvoiceWork& doc) {
   table::WorkArea& a = select_albaran(s);
   if (FINALB(s, doc)) return;  // no invoice is shown
   if (ui::CONFIRMA(s, "Confirme baja (S/N)", "SN") != "S") return;
-  const uint32_t invoice = a.recno();
   const AlbaranRecord h = data::read<AlbaranRecord>(a);
-  data::RED_LOCK(s, true);
-  try {
-    table::Transaction tx(s.tables());
+  delete_document(s, doc, a.recno(), [&] {
     a.delete_record();
     if (invoice_type_of(h.TIPOFAC) == InvoiceType::kOfNotes) {
       BORRAALBS(s, base::left(h.ENTIDAD, s.g.S_MAXNIVEL), h.SERIE, h.NUMALB);
     } else {
       BORRADESG(s, DocumentKind::kInvoice, h.SERIE, h.NUMALB);
     }
-    tx.commit();
-  } catch (const base::WriteError& e) {
-    ui::show_write_error(s, e);
-    select_albaran(s).go_to(invoice);
-    return;
-  }
-  select_albaran(s);
-  a.set_order(doc.INDICE);
-  a.go_to(invoice);
-  a.skip(1);
-  if (FINALB(s, doc)) BOTALB(s, doc);
+  });
 }
 
 bool BUS_FCON(ui::Session& s, InvoiceWork& doc) {
   ui::RoutineFrame frame(s, "BUS_FCON");
   console::Screen& screen = s.screen();
   ui::ColorGuard colour(screen);
-  screen.set_color(s.palette(1));
-  screen.box(9, 10, 19, 70, base::utf8_to_cp850("╔═╗║╝═╚║ "));
-  ui::CENTRAR(s, "BUSQUEDA DE FACTURAS", 10);
-  const std::array<const char*, 4> texts = {
+  static constexpr const char* kOptions[] = {
       "1- Búsqueda por Nº Factura        ", "2- Búsqueda por Entidad/Nº Factura",
       "3- Búsqueda por Fecha             ", "4- Búsqueda por Entidad/Fecha     "};
-  std::vector<ui::MenuPrompt> prompts;
-  for (std::size_t k = 0; k < texts.size(); ++k)
-    prompts.push_back({12 + static_cast<int>(k), 22, base::utf8_to_cp850(texts[k]), ""});
-  const int option = ui::light_bar_menu(s, prompts, 1);
+  const int option = search_choice(s, 10, "BUSQUEDA DE FACTURAS", kOptions);
   if (option == 0) return false;
 
   HeaderFields f(doc);
@@ -853,7 +808,7 @@ void CON_FCON(ui::Session& s, InvoiceWork& doc) {
         BOR_FCON(s, doc);
         redraw(s, doc);
         doc.NUEVO = true;
-        edit_and_save(s, doc, "Confirme nueva ficha (S/N)");
+        edit_and_save_invoice(s, doc, "Confirme nueva ficha (S/N)");
         doc.NUEVO = false;
         PAN_FCON(s, doc);
         break;
@@ -880,7 +835,7 @@ void CON_FCON(ui::Session& s, InvoiceWork& doc) {
       case key::kEnter:
         if (FINALB(s, doc)) break;
         doc.NUEVO = false;
-        edit_and_save(s, doc, "Confirme modificaciones de la factura (S/N)");
+        edit_and_save_invoice(s, doc, "Confirme modificaciones de la factura (S/N)");
         PAN_FCON(s, doc);
         break;
       default:
