@@ -212,6 +212,8 @@ bool account_check(ui::Session& s, InvoiceWork& doc) {
     }
   }
   EMIFACFEC(doc);
+  // The account's invoice discount, when it took it, shown at once.
+  if (doc.P_PANT == 1) show_data(s, 6, 35, base::transform_number(doc.totals.XDTO, "99.9"));
   FSALDOS(s, doc);
   return true;
 }
