@@ -213,7 +213,7 @@ void EMI_FCON(ui::Session& s) {
     ui::BORRAPAN(s);
     ui::ColorGuard colour(screen);
     screen.set_color(s.palette(1));
-    ui::CENTRAR(s, "EMISION DE FACTURAS DE CLIENTES DE " + s.g.S_NOMEMP, 2);
+    ui::CENTRAR(s, "EMISION DE FACTURAS DE CLIENTES DE " + base::rtrim(s.g.S_NOMEMP), 2);
     ui::BORFINAL(s);
     screen.write(24, 0, "Seleccion opción. Pulse <ESC> para volver a edición de albaranes."_cp);
     screen.set_color(s.palette(1));
