@@ -13,6 +13,7 @@
 #include "data/records.h"
 #include "masters/lookups.h"
 #include "masters/screen_support.h"
+#include "platform/base/scope.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
@@ -689,12 +690,10 @@ void IMP_PCLI(ui::Session& s, DocumentWork& doc) {
   const std::string format = printing::CARGAFORMU(s, choice, kind);
   const printing::DocumentRef ref{kind, doc.XSERIE, doc.XNUMALB};
   if (!printing::ACTIVAIMP(s, printing::document_job(ref, s.g.LINEASFORM))) return;
-  try {
+  {
+    const base::ScopeFail drop([&s] { printing::drop_output(s); });  // a job cut short is not delivered
     printing::IMPRIMEALB(s, format, ref, printed_document(note_variables(s, doc)),
                          printed_lines());
-  } catch (...) {
-    printing::drop_output(s);  // a job cut short is not delivered
-    throw;
   }
   printing::APAGAIMP(s);
   select_albaran(s).go_to(doc.NUMREC);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sales/invoice_test_fixture.h"
+#include "sales/invoice_test_support.h"
 
 namespace sales {
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
+#include "platform/base/scope.h"
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
 #include "platform/table/workarea.h"
@@ -153,11 +154,9 @@ void IMPFACT(ui::Session& s, std::string_view format) {
 }
 
 void in_invoice_job(ui::Session& s, const std::function<void()>& work) {
-  try {
+  {
+    const base::ScopeFail drop([&s] { printing::drop_output(s); });  // a job cut short is not delivered
     work();
-  } catch (...) {
-    printing::drop_output(s);  // a job cut short is not delivered
-    throw;
   }
   printing::APAGAIMP(s);
 }

@@ -15,7 +15,7 @@
 #include "printing/printers.h"
 #include "printing/test_support.h"
 #include "sales/invoice_instalments.h"
-#include "sales/invoice_test_fixture.h"
+#include "sales/invoice_test_support.h"
 
 namespace sales {
 namespace {

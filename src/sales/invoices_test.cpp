@@ -9,7 +9,7 @@
 
 #include "platform/base/errors.h"
 #include "sales/invoice_instalments.h"
-#include "sales/invoice_test_fixture.h"
+#include "sales/invoice_test_support.h"
 #include "ui/keys.h"
 
 namespace sales {

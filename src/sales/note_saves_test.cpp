@@ -24,8 +24,8 @@
 #include "platform/base/errors.h"
 #include "platform/console/headless.h"
 #include "sales/delivery_notes.h"
-#include "sales/invoice_test_fixture.h"
-#include "sales/sales_test_fixture.h"
+#include "sales/invoice_test_support.h"
+#include "sales/test_support.h"
 
 namespace {
 

@@ -2,15 +2,19 @@
 
 #include "backup/leaving.h"
 #include "printing/printers.h"
+#include "shell/error_handler.h"
+#include "shell/menu.h"
 #include "ui/help_key.h"
 #include "ui/session.h"
 
 namespace shell {
 
 void install_parts(ui::Session& s) {
+  install_error_handler(s);
   printing::install_printing(s);
   ui::install_help_key(s);
   backup::install_leaving_copy(s);
+  for (const auto& [name, routine] : menu_routines()) s.hooks.routines[name] = routine;
 }
 
 }  // namespace shell

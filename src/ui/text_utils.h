@@ -16,7 +16,7 @@ namespace ui {
 // The number as STR(number, width, decimals) gives it, leading blanks removed, then "0"s in
 // front up to `width` characters: STR0(7, 3) = "007", STR0(12.5, 6, 1) = "0012.5".  A number
 // that does not fit comes back as STR gives it (asterisks).  A negative number keeps its sign
-// after the zeros, as the old routine did ("0-5"); the system passes document numbers only.
+// after the zeros ("0-5"); the system passes document numbers only.
 std::string STR0(double number, int width, int decimals = 0);
 
 // The number without leading blanks, formatted in 15 characters: with no decimals when
@@ -26,7 +26,7 @@ std::string ZOLSTRIM(double number, std::optional<int> decimals = std::nullopt);
 // a / b, or 0 when b is 0.
 double DIVID(double a, double b);
 
-// low <= x and x <= high, each comparison as the run time makes it: numbers and dates by
+// low <= x and x <= high, each comparison as compare_values makes it: numbers and dates by
 // value; texts with the system's rule that a right-hand text shorter than the left-hand one
 // is compared only over its own length (base::compare_text).  Values of different types are
 // a base::RuntimeError.

@@ -1,5 +1,5 @@
-#ifndef SALES_INVOICE_TEST_FIXTURE_H
-#define SALES_INVOICE_TEST_FIXTURE_H
+#ifndef SALES_INVOICE_TEST_SUPPORT_H
+#define SALES_INVOICE_TEST_SUPPORT_H
 
 // The fixture of the invoice tests: the document fixture's company with the invoice
 // parameters, customers with payment plans, delivered and pending customer notes with their
@@ -19,7 +19,7 @@
 #include "sales/invoice_links.h"
 #include "sales/invoice_work.h"
 #include "sales/invoices.h"
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 
 namespace sales::testing {
 
