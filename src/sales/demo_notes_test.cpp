@@ -25,16 +25,25 @@
 namespace sales {
 namespace {
 
-TEST(DemoNotes, NotesOverSeveralMonthsAgreeWithTheArticleFigures) {
-  data::testing::DataDir dir;  // empty company; the demo records go on top
-  masters::write_demo_records(dir.path());
-  EXPECT_EQ(write_demo_notes(dir.path()), 17);
-
+// An empty company with the demo records and documents written on top, its tables open.
+struct DemoCompany {
+  DemoCompany() {
+    masters::write_demo_records(dir.path());
+    notes = write_demo_notes(dir.path());
+    s.g.S_MAXNIVEL = 7;
+    data::ABR_TODO(s);
+  }
+  data::testing::DataDir dir;
+  int notes = 0;
   console::HeadlessBackend term;
-  console::Console con(term);
-  ui::Session s(con, dir.path());
-  s.g.S_MAXNIVEL = 7;
-  data::ABR_TODO(s);
+  console::Console con{term};
+  ui::Session s{con, dir.path()};
+};
+
+TEST(DemoNotes, NotesOverSeveralMonthsAgreeWithTheArticleFigures) {
+  DemoCompany demo;
+  EXPECT_EQ(demo.notes, 17);
+  ui::Session& s = demo.s;
   table::WorkArea& notes = albaran_area(s);
   int supplier = 0, customer = 0, invoices = 0, pending = 0, months = 0, last_month = 0;
   notes.set_order(3);  // by kind and date
@@ -88,14 +97,8 @@ TEST(DemoNotes, NotesOverSeveralMonthsAgreeWithTheArticleFigures) {
 // linked names an invoice of notes of its own customer, whose gross is its notes' bases;
 // the other delivered notes are still to invoice.
 TEST(DemoNotes, TheDemoInvoicesGatherTheirNotesAndTheCashSaleHasItsLines) {
-  data::testing::DataDir dir;
-  masters::write_demo_records(dir.path());
-  write_demo_notes(dir.path());
-  console::HeadlessBackend term;
-  console::Console con(term);
-  ui::Session s(con, dir.path());
-  s.g.S_MAXNIVEL = 7;
-  data::ABR_TODO(s);
+  DemoCompany demo;
+  ui::Session& s = demo.s;
   table::WorkArea& a = albaran_area(s);
   std::map<std::string, data::AlbaranRecord> invoices;
   std::map<std::string, double> bases;
