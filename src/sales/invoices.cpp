@@ -609,6 +609,8 @@ std::vector<std::string> GRB_FCON(ui::Session& s, InvoiceWork& doc) {
       if (doc.totals.XBRUTO != chosen_gross && FNETO(doc.totals) != instalments_sum(doc))
         EMIFACIMP(doc);
     } else {
+      // The gross of the lines saved (the type may have changed since the lines were edited).
+      gross_of_type(s, doc);
       GRABADTEMP(s, doc, DocumentKind::kInvoice, doc.XSERIE, doc.XNUMALB);
     }
     FTOTAL(doc.totals);

@@ -144,6 +144,23 @@ TEST_F(Invoices, SwitchingANewInvoiceToNotesRedrawsWithTheNoteBoxAndTheInstalmen
   EXPECT_EQ(factura_of("A", 1), "");
 }
 
+TEST_F(Invoices, ANewInvoiceSwitchedBackToCashKeepsNoNoteAndTheGrossOfItsLines) {
+  customer_note("A", 1, date(1997, 3, 1), "4300001", 1000);
+  new_invoice_header("2", "4300001");
+  term().keys({key::kF6, key::kF3, key::kF10, key::kF5});  // a note chosen, back to the header
+  term().keys({key::kUp, key::kUp, key::kUp, key::kUp});
+  term().text("1");  // a cash invoice after all, saved from the header
+  term().keys({key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run_screen();
+  const data::AlbaranRecord h = invoice_record("F", 1);
+  EXPECT_EQ(h.TIPOFAC, "1");
+  EXPECT_EQ(h.BRUTO, 0);
+  EXPECT_EQ(factura_of("A", 1), "");
+  expect_links_sound();
+}
+
 TEST_F(Invoices, InstalmentsThatDoNotAddUpAreRefusedOnF10) {
   customer_note("A", 1, date(1997, 3, 1), "4300001", 10000);
   InvoiceWork d = notes_invoice("F", 1, "4300001", {note_key("A", 1)});
