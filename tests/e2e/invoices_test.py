@@ -208,6 +208,8 @@ def generation(taku, datadir):
                                     for r in s), "the question")
         pane.keys("S")
         choose_printer(pane)
+        # The run's first customer (the parameter screen stays until it is drawn).
+        pane.wait_for(lambda s: any("Seleccione Albaranes:" in r for r in s), "the first customer")
         while True:
             screen = pane.wait_for(
                 lambda s: any("Seleccione Albaranes:" in r for r in s) or
