@@ -273,14 +273,21 @@ bool contains(std::string_view text, std::string_view part) {
 // The platform layers' errors, whose descriptions are written for the log (see
 // error_cause): known by the layer's name or by how the table layer begins its accounts.
 bool platform_error(const base::Error& e) {
-  static constexpr std::string_view kPlatform[] = {"DBFNTX", "DBCMD", "EXPR", "OS"};
+  static constexpr std::string_view kPlatform[] = {"EXPR", "SO"};
   for (std::string_view name : kPlatform)
     if (e.subsystem() == name) return true;
+  // The work areas' accounts of a misuse (an unknown field, an area out of range) are for
+  // the log; the screen says what kind of error it was.
+  if (e.subsystem() == "TABLA" && e.subcode() == 2001) return true;
   static constexpr std::string_view kAccounts[] = {"Open error", "Create error", "Read error",
                                                    "Write error", "Corruption detected",
-                                                   "Corrupt index file"};
+                                                   "Corrupt index file",
+                                                   // the table engine's own, in Spanish
+                                                   "Tabla dañada", "Índice dañado",
+                                                   "Fichero de memos dañado", "No se puede abrir",
+                                                   "Error de lectura", "Error de escritura"};
   for (std::string_view start : kAccounts)
-    if (e.description().rfind(start, 0) == 0) return true;
+    if (e.description().rfind(base::utf8_to_cp850(start), 0) == 0) return true;
   return false;
 }
 
@@ -292,13 +299,13 @@ struct Damage {
 };
 Damage damage(const base::Error& e) {
   const std::string& d = e.description();
-  if (contains(d, "index")) return {"índice dañado", "Índice dañado"};
+  if (contains(d, "index") || e.subsystem() == "INDICE") return {"índice dañado", "Índice dañado"};
   if (e.operation() == "memo") return {"fichero de memos dañado", "Fichero de memos dañado"};
-  if (contains(d, "cut short")) {
+  if (contains(d, "cut short") || contains(d, base::utf8_to_cp850("está cortado"))) {
     return {"registro incompleto: el fichero está cortado",
             "Registro incompleto: el fichero está cortado"};
   }
-  if (contains(d, "memo pointer")) return {"referencia a un memo dañada", "Referencia a un memo dañada"};
+  if (contains(d, "memo pointer") || contains(d, "puntero de memo")) return {"referencia a un memo dañada", "Referencia a un memo dañada"};
   return {"cabecera dañada", "Cabecera dañada"};
 }
 
@@ -356,7 +363,7 @@ std::string error_cause(const base::Error& e) {
     return base::utf8_to_cp850(damage(e).phrase);
   if (file_failure(e)) return failed_action(e);
   if (e.subsystem() == "EXPR") return "Error en una expresión"_cp;
-  if (e.subsystem() == "OS") return "Error del sistema";
+  if (e.subsystem() == "SO") return "Error del sistema";
   return "Error en el uso de una tabla";
 }
 
