@@ -11,6 +11,7 @@
 #include "data/catalogue.h"
 #include "data/open_tables.h"
 #include "masters/article_figures.h"
+#include "masters/article_listings.h"
 #include "masters/customers.h"
 #include "masters/lookups.h"
 #include "masters/screen_support.h"
@@ -319,7 +320,9 @@ void CON_ARTI(ui::Session& s, ArticleScreen& scr) {
       case console::key::kPgDn:
         SIG_CONT(s);
         break;
-      case console::key::kF2:  // the article listings come with the listing screens
+      case console::key::kF2:
+        LIS_ARTI(s);
+        batch = true;
         break;
       case console::key::kF3:
         BOR_ARTI(s, scr);

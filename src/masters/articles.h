@@ -6,8 +6,8 @@
 // operations, and the recomputation of an article's warehouse statistics from its movement
 // lines (DESGLOSE, work area 37, order 2 "numref+dtoi(fecha)").
 //
-// Keys of the command loop: PgUp/PgDn previous/next record, Enter edit, F2 listings (nothing
-// until the listings are there), F3 add, F4 delete, F5 recompute the article shown, F7
+// Keys of the command loop: PgUp/PgDn previous/next record, Enter edit, F2 listings
+// (article_listings.h), F3 add, F4 delete, F5 recompute the article shown, F7
 // search, F8 percentage update of sale prices over a range, F9 recompute a range, F10 back
 // to the menu.  The form: F1 the supplier list, F10 accepts, Esc abandons.
 //

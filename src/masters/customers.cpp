@@ -7,6 +7,8 @@
 
 #include "data/catalogue.h"
 #include "data/open_tables.h"
+#include "masters/address_labels.h"
+#include "masters/entity_listings.h"
 #include "masters/screen_support.h"
 #include "platform/base/cp850.h"
 #include "platform/base/text.h"
@@ -229,8 +231,16 @@ void CON_CLIE(ui::Session& s, CustomerScreen& scr) {
       case console::key::kPgDn:
         SIG_CONT(s);
         break;
-      case console::key::kF2:  // the customer listings come with the listing screens
-      case console::key::kF8:  // and so do the address labels
+      case console::key::kF2:
+        LIS_CLIE(s);
+        select_area(s).go_to(scr.NUMREC);
+        PAN_CLIE(s);
+        break;
+      case console::key::kF8:
+        // The labels leave CLIENTES on the last entity they read: the screen shows it.
+        ETI_CLIE(s);
+        scr.NUMREC = select_area(s).recno();
+        PAN_CLIE(s);
         break;
       case console::key::kF3:
         BOR_CLIE(s, scr);

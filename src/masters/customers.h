@@ -6,8 +6,8 @@
 // for other screens and the one-line address of a postcode, town and province.
 //
 // Keys of the command loop: PgUp/PgDn previous/next record (stopping at the first and the
-// last), Enter edit the record shown, F2 listings and F8 labels (nothing until the listings
-// are there), F3 add, F4 delete, F7 search (the record browser, by code or name), F10 back to
+// last), Enter edit the record shown, F2 listings (entity_listings.h) and F8 labels
+// (address_labels.h; afterwards the screen shows the last entity printed), F3 add, F4 delete, F7 search (the record browser, by code or name), F10 back to
 // the menu.  The form: F10 accepts, Esc abandons.
 //
 // Customers and suppliers are told apart only by their account group (S_GRPCLIE,

@@ -517,11 +517,11 @@ TEST_F(DeliveryNotes, AWithholdingOfFifteenPercentCanBeTyped) {
   expect_figures_agree();
 }
 
-// The listings (F2), and printing (F8) while no document printing is there, report the
-// routine as not defined, as the menu does.
+// Printing (F8) while no document printing is there reports the routine as not defined, as
+// the menu does.
 TEST_F(DeliveryNotes, KeysWithoutTheirRoutineReportRutinaNoDefinida) {
   add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}});
-  for (const auto& [k, routine] : {std::pair{key::kF2, "LIS_PCLI"}, std::pair{key::kF8, "IMPRIMEALB"}}) {
+  for (const auto& [k, routine] : {std::pair{key::kF8, "IMPRIMEALB"}}) {
     term().keys({k});
     try {
       delivery_note_screen(s(), kCustomerNote);
