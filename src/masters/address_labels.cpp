@@ -188,7 +188,7 @@ void ETI_CLIE(ui::Session& s) {
   st.P_VAL2 = shown;
   for (;;) {
     ui::BORRAPAN(s);
-    ui::CENTRAR(s, "ETIQUETAS DE ENTIDADES DE " + s.g.S_NOMEMP, 2);
+    ui::CENTRAR(s, "ETIQUETAS DE ENTIDADES DE " + base::rtrim(s.g.S_NOMEMP), 2);
     ui::BORFINAL(s);
     s.screen().write(24, 0, "<Flechas> o <Número> Selecciona Opción.  <ESC> Cancela Listado"_cp);
     ui::PRINTMENS(s, "Seleccione el tipo de ordenación. <ESC> Anula operación"_cp);
