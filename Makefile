@@ -1,14 +1,15 @@
 # The two everyday commands:
 #   make run    build taku, make the demo data directory if it is missing, start taku in it
 #   make test   build everything and run every test (ctest)
-# and a few more: make bench, make fuzz, make data DIR=/path (a new, empty company), make clean.
+# and a few more: make bench, make fuzz, make data DIR=/path (a new, empty company), make guide
+# (the pictures of docs/GUIDE.md, taken from the program on the demo data), make clean.
 BUILD     ?= build
 JOBS      ?= $(shell nproc)
 DEMO      ?= $(BUILD)/demo
 FUZZ_SECS ?= 60
 GEN       := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build run test bench fuzz data demo clean
+.PHONY: all build run test bench fuzz data demo guide clean
 
 all: build
 
@@ -34,6 +35,11 @@ run: demo
 data: build
 	@test -n "$(DIR)" || { echo "usage: make data DIR=/path/to/new/dir"; exit 2; }
 	$(BUILD)/tools/mkdata/mkdata --empty "$(DIR)"
+
+# The pictures of the user's guide: docs/screens/*.svg, one per entry of tools/guide/screens.txt.
+guide: build
+	$(BUILD)/tools/guide/guide --mkdata $(BUILD)/tools/mkdata/mkdata \
+	  --script tools/guide/screens.txt --out docs/screens
 
 bench:
 	@tools/deps.sh build bench

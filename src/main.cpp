@@ -20,12 +20,10 @@
 #include <string>
 #include <string_view>
 
-#include "backup/leaving.h"
 #include "platform/console/console.h"
 #include "platform/console/terminal.h"
-#include "printing/printers.h"
+#include "shell/parts.h"
 #include "shell/startup.h"
-#include "ui/help_key.h"
 #include "ui/dialogs.h"
 #include "ui/session.h"
 
@@ -51,12 +49,7 @@ int main(int argc, char** argv) {
     // when that is not the terminal the screen is on.
     if (::isatty(STDERR_FILENO) == 0) session.shell.error_copy = &std::cerr;
     session.shell.colour_adapter = colour_display();
-    // The parts that plug into the shared routines: the printer list loaded with the tables,
-    // and F1 in the format editor listing the control codes.
-    printing::install_printing(session);
-    ui::install_help_key(session);
-    // The day's copy of the data directory when the user leaves through "Salir".
-    backup::install_leaving_copy(session);
+    shell::install_parts(session);
     int code = 0;
     try {
       shell::MAIN(session, argument);

@@ -25,6 +25,15 @@ struct Code {
 std::vector<Code> codes() {
   using namespace base::literals;
   return {
+    // Printer attributes, typed as they are (first, so that typing "$" finds them).
+    {"$N"_cp, "Impresora: negrita (escríbalo sin llaves)"_cp},
+    {"$n"_cp, "Impresora: fin de negrita"_cp},
+    {"$C"_cp, "Impresora: letra comprimida"_cp},
+    {"$c"_cp, "Impresora: fin de letra comprimida"_cp},
+    {"$D"_cp, "Impresora: doble ancho"_cp},
+    {"$d"_cp, "Impresora: fin de doble ancho"_cp},
+    {"$S"_cp, "Impresora: subrayado"_cp},
+    {"$s"_cp, "Impresora: fin de subrayado"_cp},
     // The company (parameters).
     {"ENOM"_cp, "Empresa: nombre"_cp},
     {"EDIR"_cp, "Empresa: dirección"_cp},
@@ -58,8 +67,8 @@ std::vector<Code> codes() {
     {"PAG"_cp, "Número de página"_cp},
     {"OBS"_cp, "Observaciones del inventario"_cp},
     {"BRU"_cp, "Importe bruto"_cp},
-    {"PD"_cp, "Porcentaje de descuento"_cp},
-    {"DTO"_cp, "Importe del descuento"_cp},
+    {"PD"_cp, "Porcentaje de descuento (en una línea, el de la línea)"_cp},
+    {"DTO"_cp, "Importe del descuento (en una línea, el de la línea)"_cp},
     {"TOT"_cp, "Base imponible"_cp},
     {"PI"_cp, "Porcentaje de I.V.A."_cp},
     {"IVA"_cp, "Importe del I.V.A."_cp},
@@ -106,15 +115,6 @@ std::vector<Code> codes() {
     {"TOTD"_cp, "Suma de los descuentos de los albaranes"_cp},
     {"PDA"_cp, "Porcentaje de descuento sobre los albaranes"_cp},
     {"ALB1"_cp, "Primer albarán de la factura"_cp},
-    // Printer attributes.
-    {"$N"_cp, "Impresora: negrita (escríbalo sin llaves)"_cp},
-    {"$n"_cp, "Impresora: fin de negrita"_cp},
-    {"$C"_cp, "Impresora: letra comprimida"_cp},
-    {"$c"_cp, "Impresora: fin de letra comprimida"_cp},
-    {"$D"_cp, "Impresora: doble ancho"_cp},
-    {"$d"_cp, "Impresora: fin de doble ancho"_cp},
-    {"$S"_cp, "Impresora: subrayado"_cp},
-    {"$s"_cp, "Impresora: fin de subrayado"_cp},
   };
 }
 

@@ -8,6 +8,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
+#include "printing/formats.h"
 #include "printing/print_device.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
@@ -241,6 +242,7 @@ bool APAGAIMP(ui::Session& s) {
 
 void install_printing(ui::Session& s) {
   s.loaders.printers = [](ui::Session& session) { CARGAIMPS(session); };
+  s.loaders.formats = [](ui::Session& session) { CARGFORM(session); };
 }
 
 }  // namespace printing

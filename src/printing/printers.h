@@ -54,7 +54,8 @@ bool ACTIVAIMP(ui::Session& s, const JobStart& job = {});
 // Ends the job.  Returns true.
 bool APAGAIMP(ui::Session& s);
 
-// Sets the session's loader of the printer list (run by the data layer at start-up).
+// Sets the session's loaders of the printer list and of the format list (run by the data
+// layer while the tables open).
 void install_printing(ui::Session& s);
 
 }  // namespace printing

@@ -16,6 +16,7 @@
 
 #include "data/catalogue.h"
 #include "data/open_tables.h"
+#include "data/records.h"
 #include "data/test_support.h"
 #include "platform/base/cp850.h"
 #include "printing/print_device.h"
@@ -102,6 +103,25 @@ class PrintTest : public ::testing::Test {
 // groups ("Grupo A" ... marked with group_title), with subtotals and totals, printed on the
 // open job (60 lines a page gives one page, 12 lines three).
 void print_fixture_listing(ui::Session& s);
+
+// Appends a document format to FORMUL (opened in its area and closed again; the selected
+// area is kept).  The format list is not reloaded.
+inline void add_format(ui::Session& s, std::string_view nombre, std::string_view tipo,
+                       int lineas, std::string_view text) {
+  table::Workspace& ws = s.tables();
+  const int selected = ws.selected();
+  ws.select_number(data::kAreaFormul);
+  data::ABR_FORM(s);
+  data::check_layout<data::FormulRecord>(ws.current());
+  data::FormulRecord r;
+  r.NOMBRE = std::string(nombre);
+  r.TIPO = std::string(tipo);
+  r.LINEAS = lineas;
+  r.FORMUL = std::string(text);
+  data::append(ws.current(), r);
+  ws.close(data::kAreaFormul);
+  ws.select_number(selected);
+}
 
 }  // namespace printing::testing
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/base/value.h"
+#include "printing/print_numbers.h"
 
 namespace sales {
 
@@ -21,13 +22,8 @@ std::string ZOLNUMSTR(double amount);
 // n (0..999) in words, each word followed by one blank ("" for 0 and for any other n).
 std::string ZOLTRADN(int n);
 
-// The value as print text, "" when it is 0 (or not a number).  Without decimals: a whole
-// value with picture "@E 999,999,999" ("1.234.567"), a value with a fraction as with 2
-// decimals; with decimals d: "@E 999,999,999." and d nines ("1.234,50").  Leading blanks
-// are removed.  With d = 0 the bare "@E 999,999,999" is used, so no lone decimal comma is
-// printed.
-std::string NUMC(double value, std::optional<int> decimals = std::nullopt);
-std::string NUMC(const base::Value& value, std::optional<int> decimals = std::nullopt);
+// The value as print text ("" for 0; "1.234.567", "1.234,50"): the documents' number form.
+using printing::NUMC;
 
 }  // namespace sales
 

@@ -20,11 +20,16 @@
 #include "platform/console/keyboard.h"
 #include "platform/table/transaction.h"
 #include "platform/table/workarea.h"
+#include "printing/document_print.h"
+#include "printing/formats.h"
+#include "printing/print_device.h"
+#include "printing/printers.h"
 #include "sales/amounts_in_words.h"
 #include "sales/document_lines.h"
 #include "sales/document_listings.h"
 #include "sales/document_totals_row.h"
 #include "sales/line_editor.h"
+#include "sales/printed_line.h"
 #include "sales/lines_box.h"
 #include "sales/record_changes.h"
 #include "ui/call_stack.h"
@@ -113,12 +118,6 @@ void show_command_help(ui::Session& s) {
       23, 0, "<RePág>/<AvPág> Ficha Ant/Sig  <Intro> Editar <F2> Listados <F3> Altas "_cp);
   s.screen().write(24, 0, "<F4> Bajas      <F7> Buscar     <F8> Imprimir       <F10> Fin");
   ui::PRINTMENS(s, "Pulse la función deseada. <F10> vuelve al menú principal"_cp);
-}
-
-// A key of the screen whose routine does not exist yet: the report the menu gives for an
-// option without its routine.
-[[noreturn]] void routine_not_defined(std::string_view routine) {
-  throw base::RuntimeError("BASE", 1, "Rutina no definida", std::string(routine));
 }
 
 // Seeks the document `number` of series `series` of the working set's kind in ALBARAN
@@ -662,9 +661,28 @@ std::map<std::string, std::string, std::less<>> note_variables(ui::Session& s,
 void IMP_PCLI(ui::Session& s, DocumentWork& doc) {
   ui::RoutineFrame frame(s, "IMP_PCLI");
   LEE_PCLI(s, doc, false);
-  if (!s.documents.print) routine_not_defined("IMPRIMEALB");
-  const auto values = note_variables(s, doc);
-  s.documents.print(s, kind_text(doc.XTIPOALB), values);
+  if (FINALB(s, doc)) return;  // no note of the kind to print
+  const std::string kind = kind_text(doc.XTIPOALB);
+  const int choice = printing::SELFORMUL(s, kind);
+  if (choice == 0) return;
+  const std::string format = printing::CARGAFORMU(s, choice, kind);
+  const printing::DocumentRef ref{kind, doc.XSERIE, doc.XNUMALB};
+  if (!printing::ACTIVAIMP(s, printing::document_job(ref, s.g.LINEASFORM))) return;
+  printing::Variables values;
+  for (const auto& [name, value] : note_variables(s, doc)) values[name] = value;
+  values["XTIM"] = 0.0;  // running sums of the lines
+  values["XDCO"] = 0.0;
+  const printing::LineReader lines = [](ui::Session& session, printing::Variables& line,
+                                        printing::Variables& document) {
+    LEEDESG(session, line, document);
+  };
+  try {
+    printing::IMPRIMEALB(s, format, ref, values, lines);
+  } catch (...) {
+    printing::drop_output(s);  // a job cut short is not delivered
+    throw;
+  }
+  printing::APAGAIMP(s);
   select_albaran(s).go_to(doc.NUMREC);
 }
 

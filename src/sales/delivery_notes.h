@@ -11,10 +11,8 @@
 // Enter edit (not a customer note already invoiced), F3 new note, F4 delete (not an invoiced
 // customer note), F7 search (five ways), F8 print (through the document formats), F2
 // listings (document_listings.h; afterwards the screen shows the last note they read), F10
-// back to the menu.  F8 while no document printing is installed reports "Rutina no
-// definida" as the menu does for an option without its routine.  The
-// edit: F5 the header, F6 the lines, F1 the account or article list, F10 ends (after the
-// whole-note check), Esc abandons every change.
+// back to the menu.  The edit: F5 the header, F6 the lines, F1 the account or article
+// list, F10 ends (after the whole-note check), Esc abandons every change.
 //
 // A save (header, lines, their stock effect) and a delete are each one transaction: a write
 // that fails is shown, nothing of it stays, and the note is edited again as it was typed.
@@ -58,7 +56,8 @@ bool save_note(ui::Session& s, DocumentWork& doc);
 void DEL_PCLI(ui::Session& s, DocumentWork& doc);
 // The search box; false after Esc.
 bool BUS_PCLI(ui::Session& s, DocumentWork& doc);
-// Prints the current note through Session::documents.print (ALBARAN selected afterwards).
+// Prints the current note through a document format of its kind (none: nothing, no message)
+// on the device the user chooses (ALBARAN selected afterwards).
 void IMP_PCLI(ui::Session& s, DocumentWork& doc);
 // The template variables of the note in the working set (XCUE, XNOM ... XTIM).
 std::map<std::string, std::string, std::less<>> note_variables(ui::Session& s,

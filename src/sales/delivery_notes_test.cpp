@@ -6,12 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "platform/base/errors.h"
 
 #include "platform/console/headless.h"
+#include "data/open_tables.h"
+#include "data/records.h"
+#include "printing/formats.h"
+#include "printing/printers.h"
+#include "printing/test_support.h"
 #include "sales/sales_test_fixture.h"
 
 namespace sales {
@@ -425,7 +433,7 @@ TEST_F(DeliveryNotes, TheLastNoteShownIsRememberedPerKind) {
 }
 
 
-TEST_F(DeliveryNotes, PrintingHandsTheNotesVariablesToTheDocumentFormats) {
+TEST_F(DeliveryNotes, TheNotesTemplateVariables) {
   const uint32_t r = add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001",
                                          {{"R1", 2, 100}});
   table::WorkArea& a = albaran_area(s());
@@ -433,24 +441,123 @@ TEST_F(DeliveryNotes, PrintingHandsTheNotesVariablesToTheDocumentFormats) {
   data::put(a, &data::AlbaranRecord::DTO, 2.0);
   data::put(a, &data::AlbaranRecord::PIVA, 16.0);
   data::put(a, &data::AlbaranRecord::BRUTO, 200.0);
-  std::map<std::string, std::string, std::less<>> got;
-  std::string kind;
-  s().documents.print = [&](ui::Session&, std::string_view k,
-                            const std::map<std::string, std::string, std::less<>>& v) {
-    kind = std::string(k);
-    got = v;
-  };
-  term().keys({key::kF8, key::kF10});
-  run(kCustomerNote);
-  EXPECT_EQ(kind, "2");
+  DocumentWork d;
+  d.XTIPOALB = kCustomerNote;
+  a.set_order(1);
+  a.go_to(r);
+  LEE_PCLI(s(), d, false);
+  const auto got = note_variables(s(), d);
   const std::map<std::string, std::string> want = {
       {"XCUE", "4300001"}, {"XNOM", "CLIENTE UNO"}, {"XALB", "A/1"}, {"XFEC", "01-03-97"},
       {"XTFEC", " 1 de Marzo de 1997"}, {"XPI", "16"}, {"XTOT", "196"}, {"XBRU", "200"},
       {"XIVA", "31"}, {"XREC", ""}, {"XNET", "227"}, {"XTNET", "DOSCIENTAS VEINTISIETE"},
       {"XINET", "#227#"}, {"XPD", "2,0"}, {"XDTO", "4"}, {"XTIM", "0"}};
-  for (const auto& [name, value] : want) EXPECT_EQ(got[name], value) << name;
+  for (const auto& [name, value] : want) EXPECT_EQ(got.at(name), value) << name;
 }
 
+// F8 on a customer note: the format of its kind, the device chosen, and the note printed
+// with its lines (the real LEEDESG: a text line of quantity 0 shows its reference,
+// description and prices with decimals only) on the printer's file.
+class NotePrinting : public DeliveryNotes {
+ protected:
+  NotePrinting() {
+    const uint32_t r = add_note_with_lines(
+        kCustomerNote, "A", 1, date(1997, 3, 1), "4300001",
+        {{"R1", 2, 100}, {"*", 0, 55, 0, "S", "PORTES GRATIS"}});
+    table::WorkArea& a = albaran_area(s());
+    a.go_to(r);
+    data::put(a, &data::AlbaranRecord::DTO, 2.0);
+    data::put(a, &data::AlbaranRecord::PIVA, 16.0);
+    data::put(a, &data::AlbaranRecord::BRUTO, 200.0);
+    s().tables().commit_all();
+  }
+  void add_format(std::string_view tipo, std::string_view text, int lineas) {
+    printing::testing::add_format(s(), "NOTA", tipo, lineas, text);
+    printing::CARGFORM(s());
+  }
+  void add_printer() {
+    std::ofstream(s().data_dir() / "impresoras.cfg") << "lpt1 = file nota.prn\n";
+    table::Workspace& ws = s().tables();
+    const int selected = ws.selected();
+    data::ABR_IMPR(s());
+    data::check_layout<data::ImpresRecord>(ws.current());
+    data::ImpresRecord p;
+    p.NUMERO = 1;
+    p.NOMBRE = "MATRICIAL";
+    p.TIPO = 1;
+    p.CONECTOR = "1";
+    p.LINEAS = 60;
+    data::append(ws.current(), p);
+    ws.close(data::kAreaImpres);
+    ws.select_number(selected);
+    printing::CARGAIMPS(s());
+  }
+  std::string printed() {
+    std::ifstream in(s().data_dir() / "nota.prn", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static constexpr const char* kFormat =
+      "{CUE   } {NOM       } {ALB} {TFEC             }\r\n"
+      "@INI_DESG\r\n"
+      "@{REF} {DES     } { CAN}{ PUN1  }{ PUN}{ PRE}{ PD}|\r\n"
+      "@FIN_DESG\r\n"
+      "$NTOT {TOT} IVA {IVA} NET {NET}$n TIM {TIM} {INET  }";
+};
+
+TEST_F(NotePrinting, FEightPrintsTheNoteOnTheChosenPrinter) {
+  add_format("2", kFormat, 6);
+  add_format("1", "PROVEEDOR", 6);  // of another kind: not offered
+  add_printer();
+  term().keys({key::kF8, key::kDown, key::kEnter, key::kF10});
+  run(kCustomerNote);
+  EXPECT_TRUE(ever_shown(15, 25, "╔═══Elija dispositivo:═══╗"));
+  EXPECT_EQ(printed(),
+            "\x12"
+            "4300001  CLIENTE UNO  A/1    1 de Marzo de 1997\r\n"
+            "R1    LINEA R1        2    100,0   100   200     |\r\n"
+            "*     PORTES GRA            55,0                 |\r\n"
+            "\r\n"
+            "\x1b" "ETOT 196   IVA 31    NET 227  \x1b" "F TIM 200   #227#   \r\n"
+            "\r\n"
+            "\x12\x12");
+}
+
+TEST_F(NotePrinting, FEightToPdfNamesTheFileAfterTheNote) {
+  add_format("2", kFormat, 6);
+  add_printer();
+  term().keys({key::kF8, key::kDown, key::kDown, key::kEnter});  // after the printer
+  term().keys({key::kSpace, key::kF10});  // the box that names the file
+  run(kCustomerNote);
+  EXPECT_TRUE(std::filesystem::exists(s().data_dir() / "pdf" / "ALB-2-A-000001.pdf"));
+}
+
+TEST_F(NotePrinting, FEightOnTheScreenShowsThePreview) {
+  add_format("2", kFormat, 6);
+  term().keys({key::kF8, key::kEnter});
+  term().timeout();  // the viewer waits for its key
+  term().keys({key::kEsc, key::kF10});
+  run(kCustomerNote);
+  EXPECT_TRUE(ever_shown(2, 1, "4300001  CLIENTE UNO  A/1    1 de Marzo de 1997"));
+  EXPECT_TRUE(ever_shown(3, 1, "R1    LINEA R1        2    100,0   100   200     |"));
+  EXPECT_TRUE(ever_shown(6, 1, "TOT 196   IVA 31    NET 227   TIM 200   #227#"));
+  EXPECT_FALSE(std::filesystem::exists(s().data_dir() / "TMP.0"));  // deleted after viewing
+}
+
+TEST_F(NotePrinting, NothingWithoutAFormatOrANoteOrWhenTheDeviceIsRefused) {
+  add_format("1", "PROVEEDOR", 6);
+  add_printer();
+  term().keys({key::kF8, key::kF10});  // no format of kind "2": no question at all
+  run(kCustomerNote);
+  EXPECT_FALSE(ever_shown("Elija dispositivo:"));
+  term().keys({key::kF8, key::kF10});  // a format, but no supplier note to print
+  run(kSupplierNote);
+  EXPECT_FALSE(ever_shown("Elija dispositivo:"));
+  add_format("2", kFormat, 6);
+  term().keys({key::kF8, key::kEsc, key::kF10});
+  run(kCustomerNote);
+  EXPECT_TRUE(ever_shown("Elija dispositivo:"));
+  EXPECT_FALSE(std::filesystem::exists(s().data_dir() / "nota.prn"));
+}
 
 // A supplier account typed in a customer note, its refusal dismissed, Up to the date and F10
 // from there: the whole-note check refuses the account again and nothing is saved; once the
@@ -515,23 +622,6 @@ TEST_F(DeliveryNotes, AWithholdingOfFifteenPercentCanBeTyped) {
   EXPECT_TRUE(ever_shown(6, 40, "-15.0"));
   EXPECT_TRUE(ever_shown(21, 55, "15"));
   expect_figures_agree();
-}
-
-// Printing (F8) while no document printing is there reports the routine as not defined, as
-// the menu does.
-TEST_F(DeliveryNotes, KeysWithoutTheirRoutineReportRutinaNoDefinida) {
-  add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}});
-  for (const auto& [k, routine] : {std::pair{key::kF8, "IMPRIMEALB"}}) {
-    term().keys({k});
-    try {
-      delivery_note_screen(s(), kCustomerNote);
-      ADD_FAILURE() << routine << ": no report";
-    } catch (const base::RuntimeError& e) {
-      EXPECT_EQ(e.description(), "Rutina no definida") << routine;
-      EXPECT_EQ(e.operation(), routine);
-    }
-  }
-  EXPECT_EQ(notes(), 1u);
 }
 
 }  // namespace

@@ -34,19 +34,35 @@ PrintedLine LEEDESG(ui::Session& s, PrintedTotals& totals) {
   }
   totals.XTIM += gross;
   totals.XDCO += gross - net;
+  // A text line (quantity 0) keeps its unit and its prices with decimals.
+  p.XPUN1 = NUMC(price, 1);
+  p.XPUN2 = NUMC(price, 2);
   if (quantity == 0) return p;
   p.XCAN = NUMC(quantity);
   p.XCAN1 = NUMC(quantity, 1);
   p.XCAN2 = NUMC(quantity, 2);
   p.XPUN = NUMC(price);
-  p.XPUN1 = NUMC(price, 1);
-  p.XPUN2 = NUMC(price, 2);
   p.XPD = NUMC(discount);
   p.XPU2 = NUMC(FDESGNETO(1, price, discount));
   p.XPRE = NUMC(net);
   p.XPRB = NUMC(gross);
   p.XDTO = NUMC(base::round(gross - net, 0));
   return p;
+}
+
+void LEEDESG(ui::Session& s, printing::Variables& line, printing::Variables& document) {
+  const auto number = [&document](const char* name) {
+    const auto it = document.find(name);
+    return it == document.end() ? 0.0 : it->second.number_or_zero();
+  };
+  PrintedTotals totals{number("XTIM"), number("XDCO")};
+  const PrintedLine p = LEEDESG(s, totals);
+  line = {{"XREF", p.XREF},   {"XDES", p.XDES},   {"XCAN", p.XCAN}, {"XCAN1", p.XCAN1},
+          {"XCAN2", p.XCAN2}, {"XUNI", p.XUNI},   {"XPUN", p.XPUN}, {"XPUN1", p.XPUN1},
+          {"XPUN2", p.XPUN2}, {"XPD", p.XPD},     {"XPU2", p.XPU2}, {"XPRE", p.XPRE},
+          {"XPRB", p.XPRB},   {"XDTO", p.XDTO}};
+  document["XTIM"] = totals.XTIM;
+  document["XDCO"] = totals.XDCO;
 }
 
 }  // namespace sales

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "printing/document_print.h"
+
 namespace ui {
 class Session;
 }
@@ -21,8 +23,12 @@ struct PrintedTotals {
   double XTIM = 0, XDCO = 0;
 };
 // The current DESGLOSE line (its article's unit from ARTIC); the running totals go on.  A line
-// of quantity 0 (a text line) gives only reference and description.
+// of quantity 0 (a text line) gives its reference, description, unit and the prices with 1
+// and 2 decimals only.
 PrintedLine LEEDESG(ui::Session& s, PrintedTotals& totals);
+// The same as the document formats read it (printing::LineReader): the line's variables into
+// `line`, the running sums XTIM and XDCO of `document` carried on.
+void LEEDESG(ui::Session& s, printing::Variables& line, printing::Variables& document);
 
 }  // namespace sales
 

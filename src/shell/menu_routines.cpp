@@ -4,6 +4,7 @@
 
 #include "masters/articles.h"
 #include "masters/customers.h"
+#include "printing/format_screen.h"
 #include "printing/printer_screen.h"
 #include "sales/delivery_notes.h"
 #include "shell/menu.h"
@@ -17,6 +18,7 @@ const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
       {"ACT_CLIE", masters::ACT_CLIE},  // Almacén: customers and suppliers
       {"ACT_PCLI", sales::ACT_PCLI},  // Facturación: customer delivery notes
       {"ACT_PPRO", sales::ACT_PPRO},  // Facturación: supplier delivery notes
+      {"ACT_FORM", printing::ACT_FORM},  // Utilidades: the document formats
       {"ACT_IMPR", printing::ACT_IMPR},  // Instalación: the printers
       {"ACT_PARA", ACT_PARA},  // Instalación: the parameters
       {"FIN_PROG", FIN_PROG},  // Salir

@@ -202,16 +202,6 @@ class Session {
     std::map<std::string, std::function<void(Session&)>, std::less<>> routines;
   } shell;
 
-  // delivery notes (IMP_PCLI): the printing of one document through a document format,
-  // called with the document kind and the template variables of its header ("XCUE" ...), the
-  // document's lines being in DESGLOSE (set by the document formats; empty: F8 reports the
-  // routine as not defined).
-  struct DocumentPositions {
-    std::function<void(Session&, std::string_view kind,
-                       const std::map<std::string, std::string, std::less<>>& values)>
-        print;
-  } documents;
-
   // printing (CARGAIMPS, ACTIVAIMP, ZOLPRINT, APAGAIMP): the device list, the open print
   // output and its print position.  The printing layer makes it when first used
   // (printing::print_state).

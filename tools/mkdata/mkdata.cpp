@@ -2,9 +2,11 @@
 //
 //   mkdata --empty DIR   what a new company starts from: the eight templates (".nue", and
 //                        "formul.nut" for the format memos), "paramsa" with its one record
-//                        marked deleted (the first-run mark), an empty "impres" and the
-//                        control-code help list "codigos.ext".  The other tables are created
-//                        from their templates at the first start.
+//                        marked deleted (the first-run mark), an empty "impres", the
+//                        control-code help list "codigos.ext" and the table of document
+//                        formats with one format per document type (the texts of
+//                        tools/mkdata/formats).  The other tables are created from their
+//                        templates at the first start.
 //   mkdata --demo DIR    the same, plus the demo company's records.
 //
 // The directory is created if missing; one that already holds tables is refused.
@@ -17,6 +19,7 @@
 
 #include "data/delivered.h"
 #include "masters/demo_data.h"
+#include "printing/delivered_formats.h"
 #include "printing/demo.h"
 #include "sales/demo_notes.h"
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
   }
   try {
     data::write_data_directory(argv[2], demo);
+    printing::write_delivered_formats(argv[2]);
     if (demo) {
       masters::write_demo_records(argv[2]);
       sales::write_demo_notes(argv[2]);
