@@ -1,0 +1,188 @@
+"""The listings and the labels through the real program in tmux, on the demo company, each to
+the first printer (an IBM/EPSON printer whose port is the file lpt1.prn of the data
+directory), each file compared with its golden file (golden/, the working date of the
+header masked):
+
+  delivery notes   "Facturación" -> "2. Albaranes de Clientes", F2, "3. Listar albaranes
+                   entre entidades y fechas", every series, September to December 2026,
+                   customers 4300001 to 4300005, notes delivered and not invoiced
+  articles         "Almacén" -> "1. Artículos", F2, "4. Estadísticas de Ventas" by
+                   reference, the same months, every article
+  entities         "Almacén" -> "2. Entidades", F2, "2. Estadística de Ventas" by code,
+                   customers 4300000 to 4399999, the same months
+  labels           F8 on the entities, customers 4300001 to 4300004, the sheet as proposed
+
+  listings_test.py TAKU MKDATA           VELMORA_UPDATE_GOLDEN=1 writes the golden files
+"""
+
+import os
+import re
+import sys
+
+from taku_test import (Check, exit_status, in_new_datadir, leave, start, wait_bar,
+                       wait_frame)
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+DATE = re.compile(rb"\d\d-\d\d-\d\d     P\xa0g\.")
+
+
+def masked(data):
+    """The print file with the working date of each page header replaced."""
+    return DATE.sub(b"dd-mm-yy     P\xa0g.", data)
+
+
+def printed(datadir, check, golden):
+    """Compares lpt1.prn of the data directory with the golden file, then removes it."""
+    path = os.path.join(datadir, "lpt1.prn")
+    with open(path, "rb") as f:
+        data = masked(f.read())
+    os.remove(path)
+    want = os.path.join(GOLDEN, golden)
+    if os.environ.get("VELMORA_UPDATE_GOLDEN"):
+        with open(want, "wb") as f:
+            f.write(data)
+    with open(want, "rb") as f:
+        expected = f.read()
+    if data != expected:
+        got, exp = data.split(b"\n"), expected.split(b"\n")
+        first = next((i for i, (a, b) in enumerate(zip(got, exp)) if a != b), min(len(got), len(exp)))
+        check.that(False, f"{golden}: differs at line {first + 1}:\n"
+                   f"  got      {got[first] if first < len(got) else b'(end)'!r}\n"
+                   f"  expected {exp[first] if first < len(exp) else b'(end)'!r}")
+
+
+def on_screen(pane, text, what):
+    return pane.wait_for(lambda s: any(text in r for r in s), what)
+
+
+def to_printer(pane, back_row, back_text):
+    """The device box: the first printer; waits until the job has ended and the screen named
+    by (back_row, back_text) is there again without the box."""
+    on_screen(pane, "Elija dispositivo:", "the device box")
+    pane.keys("Down", "Enter")
+    pane.wait_for(lambda s: back_text in s[back_row] and
+                  not any("Elija dispositivo:" in r for r in s), "the screen after the job",
+                  timeout=20)
+
+
+def notes_listing(pane, datadir, check):
+    pane.keys("F")
+    wait_frame(pane, 1)
+    pane.keys("Down", "Enter")
+    on_screen(pane, "ALBARANES DE CLIENTES", "the note screen")
+    pane.wait_text(24, "<F10> Fin")
+    pane.keys("F2")
+    pane.wait_text(24, "Seleccion opción. Pulse <ESC> para volver a edición de albaranes.")
+    pane.literal("3")
+    pane.wait_text(12, "Rango de Entidades [")
+    pane.literal("*")
+    pane.keys("Enter")
+    pane.literal("010926311226")  # each date fills its field and moves on
+    pane.literal("43000014300005")
+    pane.literal("4")  # delivered, not invoiced: the last field, the form ends
+    to_printer(pane, 24, "Seleccion opción. Pulse <ESC> para volver a edición de albaranes.")
+    printed(datadir, check, "notes_by_account.prn")
+    pane.keys("Escape")
+    pane.wait_text(24, "<F10> Fin")
+    pane.keys("F10")
+    wait_bar(pane)
+
+
+def articles_listing(pane, datadir, check):
+    pane.keys("A")  # Almacén
+    wait_frame(pane, 0)
+    pane.keys("Enter")  # 1. Artículos
+    on_screen(pane, "FICHERO DE ARTICULOS", "the article screen")
+    pane.wait_text(24, "<F10> Fin")
+    pane.keys("F2")
+    pane.wait_text(2, "LISTADOS DE ARTICULOS")
+    pane.literal("4")
+    pane.wait_text(12, "2. Listado ordenado alfabéticamente")
+    pane.literal("1")
+    pane.wait_text(14, "Rango de fechas: [")
+    pane.literal("010926311226")
+    pane.literal("N")  # not only below the minimum
+    pane.literal("A")
+    pane.keys("Enter")
+    pane.literal("Z")
+    pane.keys("Enter")
+    pane.literal("D")  # detailed: the last field, the form ends
+    to_printer(pane, 24, "<F10> Confirma parámetros y Comienza listado  <ESC> Menú anterior")
+    printed(datadir, check, "articles_sales.prn")
+    pane.keys("Escape")
+    pane.wait_text(24, "<ESC> Menú anterior")
+    pane.keys("Escape")
+    pane.wait_text(24, "<ESC> Cancela Operación")
+    pane.keys("Escape")
+    pane.wait_text(24, "<F10> Fin")
+    pane.keys("F10")
+    wait_bar(pane)
+
+
+def entities_listing_and_labels(pane, datadir, check):
+    pane.keys("A")
+    wait_frame(pane, 0)
+    pane.keys("Down", "Enter")  # 2. Entidades
+    pane.wait_text(2, "FICHERO DE CLIENTES Y PROVEEDORES")
+    pane.wait_text(24, "<F8> Etiquetas")
+    pane.keys("F2")
+    pane.wait_text(2, "LISTADOS DE ENTIDADES")
+    pane.literal("2")
+    pane.wait_text(10, "ORDENACION DEL LISTADO")
+    pane.literal("1")
+    pane.wait_text(15, "Rango de Cuentas : [")
+    pane.literal("43000004399999")
+    pane.literal("010926311226")  # the period: the last field, the form ends
+    to_printer(pane, 24, "<F10> Confirma parámetros y Comienza listado  <ESC> Menú anterior")
+    printed(datadir, check, "entities_sales.prn")
+    pane.keys("Escape")
+    pane.wait_text(24, "<ESC> Menú anterior")
+    pane.keys("Escape")
+    pane.wait_text(24, "<ESC> Cancela Operación")
+    pane.keys("Escape")
+    pane.wait_text(24, "<F8> Etiquetas")
+
+    pane.keys("F8")
+    pane.wait_text(5, "Rango de Entidades: [")
+    pane.literal("43000014300004")
+    pane.keys("Enter", "Enter", "Enter", "Enter", "Enter")  # the sheet as proposed
+    to_printer(pane, 24, "<F10> Confirma Parámetros y comienza emisión")
+    printed(datadir, check, "labels.prn")
+    pane.keys("Escape")
+    screen = pane.wait_text(24, "<F8> Etiquetas")
+    screen = pane.wait_text(4, "4300004")
+    check.that("4300004" in screen[4], "the last entity printed on the screen:\n" +
+               "\n".join(screen))
+    pane.keys("F10")
+    wait_bar(pane)
+
+
+def run(taku, datadir):
+    check = Check()
+    pane = start("taku-listings", datadir, [taku, "TAKU"])
+    try:
+        first = pane.wait_for(lambda s: any("¿Tiene Monitor Color?" in r for r in s) or
+                              any("Salir" in r for r in s[1:2]), "the colour question or the bar")
+        if any("¿Tiene Monitor Color?" in r for r in first):
+            pane.keys("Enter")
+        wait_bar(pane)
+        notes_listing(pane, datadir, check)
+        articles_listing(pane, datadir, check)
+        entities_listing_and_labels(pane, datadir, check)
+        leave(pane)
+        check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+    finally:
+        pane.close()
+    return check.done()
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    taku, mkdata = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    return in_new_datadir(mkdata, "demo", "taku-listings-e2e-", lambda d: run(taku, d))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
