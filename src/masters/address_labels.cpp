@@ -3,10 +3,6 @@
 
 #include "masters/address_labels.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -50,24 +46,6 @@ std::optional<int> whole_in(std::string_view text, int low, int high) {
   if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
     return std::nullopt;
   return v;
-}
-
-[[noreturn]] void write_failed(const fs::path& file, int err) {
-  throw base::WriteError("BASE", 2006, "Write error", "eticli.mem", file.string(), err);
-}
-
-// Every byte of `bytes` to `fd`; false with errno set when the system refuses.
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 table::WorkArea& clientes(ui::Session& s) {
@@ -123,35 +101,11 @@ LabelSettings read_label_settings(const fs::path& dir) {
 }
 
 void write_label_settings(const fs::path& dir, const LabelSettings& st) {
-  const fs::path file = settings_path(dir);
-  fs::path scratch = file;
-  scratch += ".~" + std::to_string(::getpid());
-  const std::string text = "ETI_C=" + st.ETI_C + "\nETI_M=" + std::to_string(st.ETI_M) +
-                           "\nETI_COLS=" + std::to_string(st.ETI_COLS) + "\nETI_LINS=" +
-                           std::to_string(st.ETI_LINS) + "\nETI_ANCH=" +
-                           std::to_string(st.ETI_ANCH) + "\n";
-  const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) write_failed(file, errno);
-  bool ok = write_all(fd, text) && ::fdatasync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(scratch.c_str(), file.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(scratch.c_str());
-    write_failed(file, err);
-  }
-  // The rename itself reaches the disk with the directory.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  os::write_text_file(settings_path(dir),
+                      "ETI_C=" + st.ETI_C + "\nETI_M=" + std::to_string(st.ETI_M) +
+                          "\nETI_COLS=" + std::to_string(st.ETI_COLS) + "\nETI_LINS=" +
+                          std::to_string(st.ETI_LINS) + "\nETI_ANCH=" +
+                          std::to_string(st.ETI_ANCH) + "\n");
 }
 
 LabelState label_state(ui::Session& s) {
@@ -189,17 +143,15 @@ void ETI_CLIE(ui::Session& s) {
   for (;;) {
     ui::BORRAPAN(s);
     ui::CENTRAR(s, "ETIQUETAS DE ENTIDADES DE " + base::rtrim(s.g.S_NOMEMP), 2);
-    ui::BORFINAL(s);
-    s.screen().write(24, 0, "<Flechas> o <Número> Selecciona Opción.  <ESC> Cancela Listado"_cp);
-    ui::PRINTMENS(s, "Seleccione el tipo de ordenación. <ESC> Anula operación"_cp);
-    s.screen().set_color(s.palette(1));
+    listing_help(s, "<Flechas> o <Número> Selecciona Opción.  <ESC> Cancela Listado",
+                 "Seleccione el tipo de ordenación. <ESC> Anula operación");
     st.P_ORDEN = 1;
     if (!ETIPARAMS(s, st)) break;
     st.ETI_C = st.P_COMPRI.text_or_empty();
     st.ETI_M = st.P_MARGEN.number_or_zero();
     try {
       write_label_settings(s.data_dir(), settings_of(st));
-    } catch (const base::WriteError& e) {
+    } catch (const base::OpenError& e) {
       ui::show_write_error(s, e);
     }
     const base::Date day = s.g.S_FECHAHOY.empty() ? base::today() : s.g.S_FECHAHOY;
@@ -217,11 +169,8 @@ void ETI_CLIE(ui::Session& s) {
 
 bool ETIPARAMS(ui::Session& s, LabelState& st) {
   ui::RoutineFrame frame(s, "ETIPARAMS");
-  ui::BORFINAL(s);
-  s.screen().write(24, 0,
-                   "<F10> Confirma Parámetros y comienza emisión  <ESC> Cambiar tipo de selección"_cp);
-  ui::PRINTMENS(s, "Seleccione parámetros. <ESC> Vuelve al menú anterior."_cp);
-  s.screen().set_color(s.palette(1));
+  listing_help(s, "<F10> Confirma Parámetros y comienza emisión  <ESC> Cambiar tipo de selección",
+               "Seleccione parámetros. <ESC> Vuelve al menú anterior.");
   ui::CLEAR_GETS(s);
   const ui::Validation code = [&s](const base::Value& v, bool) {
     return VENTIDAD(s, v.text_or_empty(), EntityCheck().unchecked());

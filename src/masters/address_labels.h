@@ -46,7 +46,7 @@ struct LabelSettings {
 
 // The settings of the data directory `dir`: the defaults when the file is missing or damaged.
 LabelSettings read_label_settings(const std::filesystem::path& dir);
-// Writes them (scratch file, flushed, renamed).  A failure is a base::WriteError naming the
+// Writes them (scratch file, flushed, renamed).  A failure is a base::OpenError naming the
 // file, with the old file left as it was.
 void write_label_settings(const std::filesystem::path& dir, const LabelSettings& settings);
 

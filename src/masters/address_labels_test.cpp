@@ -211,7 +211,7 @@ TEST_F(AddressLabels, SettingsThatCannotBeWrittenLeaveTheOldFile) {
   try {
     write_label_settings(dir_, LabelSettings{});
     ADD_FAILURE() << "no error";
-  } catch (const base::WriteError& e) {
+  } catch (const base::OpenError& e) {
     EXPECT_EQ(e.filename(), settings_file().string());
     EXPECT_NE(e.os_code(), 0);
   }

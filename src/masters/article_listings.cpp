@@ -70,18 +70,6 @@ const std::array<TypeLayout, 5> kLayouts = {{
 
 bool with_period(const ArticleListing& l) { return l.P_TIPO == kSales || l.P_TIPO == kWarehouse; }
 
-// The menus' key help and message line.
-void menu_help(ui::Session& s, std::string_view row24, std::string_view message) {
-  ui::BORFINAL(s);
-  s.screen().write(24, 0, base::utf8_to_cp850(row24));
-  ui::PRINTMENS(s, base::utf8_to_cp850(message));
-  s.screen().set_color(s.palette(1));
-}
-
-int menu(ui::Session& s, const std::vector<ui::MenuPrompt>& prompts, int previous) {
-  return ui::light_bar_menu(s, prompts, previous >= 1 ? previous : 1);
-}
-
 // The range of the order chosen, as the articles' batch operations take it.
 ArticleRange range_of(const ArticleListing& l) {
   ArticleRange r;
@@ -102,27 +90,14 @@ void LIS_ARTI(ui::Session& s) {
   ArticleListing l;
   l.P_FEC1 = base::Value(s.g.S_FECHAHOY);
   l.P_FEC2 = base::Value(s.g.S_FECHAHOY);
-  for (;;) {
-    ui::BORRAPAN(s);
-    s.screen().set_color(s.palette(1));
-    ui::CENTRAR(s, "LISTADOS DE ARTICULOS", 2);
-    if (LISTIPO(s, l) == 0) break;
-    while (LISORDEN(s, l) != 0) {
-      while (LISPARAMS(s, l)) {
-        if (!printing::ACTIVAIMP(s)) continue;
-        LISEJEC(s, l);
-        printing::APAGAIMP(s);
-      }
-    }
-  }
+  run_listing_chain(s, "LISTADOS DE ARTICULOS",
+                    {[&] { return LISTIPO(s, l); }, [&] { return LISORDEN(s, l); },
+                     [&] { return LISPARAMS(s, l); }, [&] { LISEJEC(s, l); }});
   s.tables().select(data::kAreaArtic);
 }
 
 int LISTIPO(ui::Session& s, ArticleListing& l) {
   ui::RoutineFrame frame(s, "LISTIPO");
-  menu_help(s, "<Flechas> o <Número> Selecciona Opción.  <ESC> Cancela Operación",
-            "Seleccione el tipo de listado. <ESC> Anula operación");
-  s.screen().clear(9, 5, 21, 78);
   const std::vector<ui::MenuPrompt> prompts = {
       {4, 15, "1. Listado de Artículos (Informativo)"_cp, ""},
       {5, 15, "2. Lista de Precios                  ", ""},
@@ -130,29 +105,26 @@ int LISTIPO(ui::Session& s, ArticleListing& l) {
       {7, 15, "4. Estadísticas de Ventas            "_cp, ""},
       {8, 15, "5. Estadística de almacén            "_cp, ""},
   };
-  const int choice = menu(s, prompts, l.P_TIPO);
-  if (choice != 0) l.P_TIPO = choice;
-  return choice;
+  return listing_menu_step(s, "<Flechas> o <Número> Selecciona Opción.  <ESC> Cancela Operación",
+                           "Seleccione el tipo de listado. <ESC> Anula operación", 9, prompts,
+                           l.P_TIPO);
 }
 
 int LISORDEN(ui::Session& s, ArticleListing& l) {
   ui::RoutineFrame frame(s, "LISORDEN");
-  menu_help(s, "<Flechas> o <Número> Selecciona Opción.  <ESC> Menú anterior",
-            "Seleccione el tipo de ordenación. <ESC> Vuelve al menú anterior.");
-  s.screen().clear(14, 5, 21, 78);
   const std::vector<ui::MenuPrompt> prompts = {
       {11, 15, "1. Listado ordenado por Nº Referencia"_cp, ""},
       {12, 15, "2. Listado ordenado alfabéticamente  "_cp, ""},
   };
-  const int choice = menu(s, prompts, l.P_ORDEN);
-  if (choice != 0) l.P_ORDEN = choice;
-  return choice;
+  return listing_menu_step(s, "<Flechas> o <Número> Selecciona Opción.  <ESC> Menú anterior",
+                           "Seleccione el tipo de ordenación. <ESC> Vuelve al menú anterior.", 14,
+                           prompts, l.P_ORDEN);
 }
 
 bool LISPARAMS(ui::Session& s, ArticleListing& l) {
   ui::RoutineFrame frame(s, "LISPARAMS");
-  menu_help(s, "<F10> Confirma parámetros y Comienza listado  <ESC> Menú anterior",
-            "Seleccione parámetros. <ESC> Vuelve al menú anterior.");
+  listing_help(s, "<F10> Confirma parámetros y Comienza listado  <ESC> Menú anterior",
+               "Seleccione parámetros. <ESC> Vuelve al menú anterior.");
   ui::CLEAR_GETS(s);
   if (with_period(l)) {
     range_fields(s, 14, 5, "Rango de fechas: [", l.P_FEC1, "P_FEC1", l.P_FEC2, "P_FEC2");
@@ -241,43 +213,25 @@ void CAR_ARTIC(ui::Session& s, ArticleListing& l) {
   const double average_cost = base::round(ui::DIVID(r.VALENT, r.ENTRADAS), 0);
   PeriodFigures period;
   if (with_period(l)) period = LISACPER(s, l, r.REFEREN);
-  INFO(s, 2) = r.REFEREN;
-  INFO(s, 4) = r.DESCRIP;
+  data_columns(s, 2, {r.REFEREN, r.DESCRIP});
   switch (l.P_TIPO) {
     case kArticles:
-      INFO(s, 6) = r.PRECIO1;
-      INFO(s, 8) = r.PRECIO2;
-      INFO(s, 10) = r.PRECIO3;
-      INFO(s, 12) = r.PRECOM1;
-      INFO(s, 14) = r.PRECOM2;
-      INFO(s, 16) = r.PRECOM3;
+      data_columns(s, 6, {r.PRECIO1, r.PRECIO2, r.PRECIO3, r.PRECOM1, r.PRECOM2, r.PRECOM3});
       break;
     case kPrices:
-      INFO(s, 6) = r.PRECIO1;
-      INFO(s, 8) = r.PRECIO2;
-      INFO(s, 10) = r.PRECIO3;
+      data_columns(s, 6, {r.PRECIO1, r.PRECIO2, r.PRECIO3});
       break;
     case kValued: {
       const double cost = average_cost == 0 ? r.PRECOM1 : average_cost;
-      INFO(s, 6) = l.XSTOCK * l.P_FACTOR;
-      INFO(s, 8) = average_issue;
-      INFO(s, 10) = cost;
-      INFO(s, 12) = l.XSTOCK * cost * l.P_FACTOR;
+      data_columns(s, 6, {l.XSTOCK * l.P_FACTOR, average_issue, cost,
+                          l.XSTOCK * cost * l.P_FACTOR});
       break;
     }
     case kSales:
-      INFO(s, 6) = l.XSTOCK;
-      INFO(s, 8) = period.issued;
-      INFO(s, 10) = r.SALIDAS;
-      INFO(s, 12) = period.issued_value;
-      INFO(s, 14) = r.VALSAL;
+      data_columns(s, 6, {l.XSTOCK, period.issued, r.SALIDAS, period.issued_value, r.VALSAL});
       break;
     case kWarehouse:
-      INFO(s, 6) = l.XSTOCK;
-      INFO(s, 8) = period.received;
-      INFO(s, 10) = period.issued;
-      INFO(s, 12) = r.PENDENT;
-      INFO(s, 14) = r.PENDSAL;
+      data_columns(s, 6, {l.XSTOCK, period.received, period.issued, r.PENDENT, r.PENDSAL});
       break;
     default:
       break;

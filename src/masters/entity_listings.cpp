@@ -42,13 +42,6 @@ table::WorkArea& clientes(ui::Session& s) {
   return listed_area<ClientesRecord>(s.tables(), data::kAreaClientes);
 }
 
-void menu_help(ui::Session& s, std::string_view row24, std::string_view message) {
-  ui::BORFINAL(s);
-  s.screen().write(24, 0, base::utf8_to_cp850(row24));
-  ui::PRINTMENS(s, base::utf8_to_cp850(message));
-  s.screen().set_color(s.palette(1));
-}
-
 // The code of `cuenta` begins with the account group `group`.
 bool in_group(std::string_view cuenta, std::string_view group) {
   return base::compare_text(cuenta, base::rtrim(group)) == 0;
@@ -82,55 +75,39 @@ void LIS_CLIE(ui::Session& s) {
   l.P_NUM2 = base::space(s.g.S_MAXNIVEL);
   l.XFEC1 = base::Value(s.g.S_FECHAHOY);
   l.XFEC2 = base::Value(s.g.S_FECHAHOY);
-  for (;;) {
-    ui::BORRAPAN(s);
-    s.screen().set_color(s.palette(1));
-    ui::CENTRAR(s, "LISTADOS DE ENTIDADES", 2);
-    if (LISTIPO(s, l) == 0) break;
-    while (LISORDEN(s, l) != 0) {
-      while (LISPARAMS(s, l)) {
-        if (!printing::ACTIVAIMP(s)) continue;
-        LISEJEC(s, l);
-        printing::APAGAIMP(s);
-      }
-    }
-  }
+  run_listing_chain(s, "LISTADOS DE ENTIDADES",
+                    {[&] { return LISTIPO(s, l); }, [&] { return LISORDEN(s, l); },
+                     [&] { return LISPARAMS(s, l); }, [&] { LISEJEC(s, l); }});
   s.tables().select(data::kAreaClientes);
 }
 
 int LISTIPO(ui::Session& s, EntityListing& l) {
   ui::RoutineFrame frame(s, "LISTIPO");
-  menu_help(s, "<Flechas> o <Número> Selecciona Opción.  <ESC> Cancela Operación",
-            "Seleccione el tipo de listado. <ESC> Anula operación");
-  s.screen().clear(9, 5, 21, 78);
   const std::vector<ui::MenuPrompt> prompts = {
       {6, 15, "1. Listado informativo            ", ""},
       {7, 15, "2. Estadística de Ventas          "_cp, ""},
   };
-  const int choice = ui::light_bar_menu(s, prompts, l.P_TIPO >= 1 ? l.P_TIPO : 1);
-  if (choice != 0) l.P_TIPO = choice;
-  return choice;
+  return listing_menu_step(s, "<Flechas> o <Número> Selecciona Opción.  <ESC> Cancela Operación",
+                           "Seleccione el tipo de listado. <ESC> Anula operación", 9, prompts,
+                           l.P_TIPO);
 }
 
 int LISORDEN(ui::Session& s, EntityListing& l) {
   ui::RoutineFrame frame(s, "LISORDEN");
   ui::CENTRAR(s, "ORDENACION DEL LISTADO", 10);
-  menu_help(s, "<Flechas> o <Número> Selecciona Opción.  <ESC> Menú anterior",
-            "Seleccione el tipo de orednación. <ESC> Vuelve al menú anterior.");
-  s.screen().clear(14, 5, 21, 78);
   const std::vector<ui::MenuPrompt> prompts = {
       {12, 15, "1. Listado ordenado por Código de Entidad"_cp, ""},
       {13, 15, "2. Listado ordenado alfabéticamente      "_cp, ""},
   };
-  const int choice = ui::light_bar_menu(s, prompts, l.P_ORDEN >= 1 ? l.P_ORDEN : 1);
-  if (choice != 0) l.P_ORDEN = choice;
-  return choice;
+  return listing_menu_step(s, "<Flechas> o <Número> Selecciona Opción.  <ESC> Menú anterior",
+                           "Seleccione el tipo de orednación. <ESC> Vuelve al menú anterior.", 14,
+                           prompts, l.P_ORDEN);
 }
 
 bool LISPARAMS(ui::Session& s, EntityListing& l) {
   ui::RoutineFrame frame(s, "LISPARAMS");
-  menu_help(s, "<F10> Confirma parámetros y Comienza listado  <ESC> Menú anterior",
-            "Seleccione parámetros. <ESC> Vuelve al menú anterior.");
+  listing_help(s, "<F10> Confirma parámetros y Comienza listado  <ESC> Menú anterior",
+               "Seleccione parámetros. <ESC> Vuelve al menú anterior.");
   ui::CLEAR_GETS(s);
   const ui::Validation code = [&s](const base::Value& v, bool) {
     return VENTIDAD(s, v.text_or_empty(), EntityCheck().unchecked());
@@ -229,14 +206,10 @@ long LISEJEC(ui::Session& s, EntityListing& l) {
 void CAR_CLIE(ui::Session& s, const EntityListing& l) {
   const ClientesRecord c = data::read<ClientesRecord>(clientes(s));
   s.g.LIS_MENS = "Entidad " + c.CUENTA;
-  INFO(s, 2) = c.CUENTA;
-  INFO(s, 4) = c.NOMBRE;
+  data_columns(s, 2, {c.CUENTA, c.NOMBRE});
   if (l.P_TIPO != kStatistics) {
     INFO(s, 6) = base::left(c.DIREC, 35);
-    if (!on_screen(s)) {
-      INFO(s, 8) = c.TELEF;
-      INFO(s, 10) = base::left(c.FORMPAGO, 29);
-    }
+    if (!on_screen(s)) data_columns(s, 8, {c.TELEF, base::left(c.FORMPAGO, 29)});
     return;
   }
   double period = 0, all = 0;
@@ -246,32 +219,23 @@ void CAR_CLIE(ui::Session& s, const EntityListing& l) {
     add_documents(s, l, DocumentKind::kCustomerNote, c.CUENTA, false, period, all);
     add_documents(s, l, DocumentKind::kInvoice, c.CUENTA, true, period, all);
   }
-  INFO(s, 6) = period;
-  INFO(s, 8) = all;
+  data_columns(s, 6, {period, all});
   s.tables().select(data::kAreaClientes);
 }
 
 void CAR_CLI2(ui::Session& s) {
   const ClientesRecord c = data::read<ClientesRecord>(clientes(s));
-  INFO(s, 2) = "";
-  INFO(s, 4) = c.RASOCIAL;
-  INFO(s, 6) = base::left(FPROVINCIA(c.CODPOST, c.MUNICIPIO, c.PROVIN), 35);
-  INFO(s, 8) = c.TELEX;
-  INFO(s, 10) = ui::ZOLSTRIM(c.DPAGO_1) + "/" + ui::ZOLSTRIM(c.DPAGO_2);
+  data_columns(s, 2, {"", c.RASOCIAL, base::left(FPROVINCIA(c.CODPOST, c.MUNICIPIO, c.PROVIN), 35),
+                      c.TELEX, ui::ZOLSTRIM(c.DPAGO_1) + "/" + ui::ZOLSTRIM(c.DPAGO_2)});
 }
 
 void CAR_CLI3(ui::Session& s) {
   const ClientesRecord c = data::read<ClientesRecord>(clientes(s));
-  INFO(s, 2) = " ";
-  INFO(s, 4) = c.CIF;
-  INFO(s, 6) = " ";
-  INFO(s, 8) = c.FAX;
-  INFO(s, 10) = ui::ZOLSTRIM(c.PCONTADO) + "-" + ui::ZOLSTRIM(c.P30DIAS) + "-" +
-                ui::ZOLSTRIM(c.P60DIAS) + "-" + ui::ZOLSTRIM(c.P90DIAS);
+  data_columns(s, 2, {" ", c.CIF, " ", c.FAX,
+                      ui::ZOLSTRIM(c.PCONTADO) + "-" + ui::ZOLSTRIM(c.P30DIAS) + "-" +
+                          ui::ZOLSTRIM(c.P60DIAS) + "-" + ui::ZOLSTRIM(c.P90DIAS)});
 }
 
-void CAR_CLI4(ui::Session& s) {
-  for (int i : {2, 4, 6, 8, 10}) INFO(s, i) = " ";
-}
+void CAR_CLI4(ui::Session& s) { data_columns(s, 2, {" ", " ", " ", " ", " "}); }
 
 }  // namespace masters

@@ -6,6 +6,8 @@
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
+#include "platform/base/cp850.h"
+#include "printing/printers.h"
 #include "printing/report_engine.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
@@ -15,6 +17,14 @@ namespace masters {
 
 base::Value& INFO(ui::Session& s, int i) {
   return s.g.INFO[static_cast<size_t>(std::clamp(i, 1, printing::kMaxColumns) - 1)];
+}
+
+void data_columns(ui::Session& s, int first, std::initializer_list<base::Value> values) {
+  int i = first;
+  for (const base::Value& v : values) {
+    INFO(s, i) = v;
+    i += 2;
+  }
 }
 
 bool listing_esc(ui::Session& s) {
@@ -52,6 +62,38 @@ bool read_listing_form(ui::Session& s) {
   ui::READ(s);
   ui::FUNCION(s);
   return ui::ULTIMATEC(s) != console::key::kEsc;
+}
+
+void listing_help(ui::Session& s, std::string_view row24, std::string_view message) {
+  ui::BORFINAL(s);
+  s.screen().write(24, 0, base::utf8_to_cp850(row24));
+  ui::PRINTMENS(s, base::utf8_to_cp850(message));
+  s.screen().set_color(s.palette(1));
+}
+
+int listing_menu_step(ui::Session& s, std::string_view row24, std::string_view message,
+                      int clear_from, std::span<const ui::MenuPrompt> prompts, int& choice) {
+  listing_help(s, row24, message);
+  s.screen().clear(clear_from, 5, 21, 78);
+  const int chosen = ui::light_bar_menu(s, prompts, choice >= 1 ? choice : 1);
+  if (chosen != 0) choice = chosen;
+  return chosen;
+}
+
+void run_listing_chain(ui::Session& s, std::string_view title, const ListingChain& chain) {
+  for (;;) {
+    ui::BORRAPAN(s);
+    s.screen().set_color(s.palette(1));
+    ui::CENTRAR(s, title, 2);
+    if (chain.type() == 0) return;
+    while (chain.order() != 0) {
+      while (chain.parameters()) {
+        if (!printing::ACTIVAIMP(s)) continue;
+        chain.listing();
+        printing::APAGAIMP(s);
+      }
+    }
+  }
 }
 
 }  // namespace masters

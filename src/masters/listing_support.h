@@ -7,6 +7,9 @@
 // columns, and the "[from, to]" range prompts of the parameter forms.
 
 #include <array>
+#include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +18,7 @@
 #include "platform/base/value.h"
 #include "platform/table/workarea.h"
 #include "ui/form_reader.h"
+#include "ui/widgets.h"
 
 namespace ui {
 class Session;
@@ -35,6 +39,10 @@ table::WorkArea& listed_area(table::Workspace& ws, int n) {
 
 // Entry i (1..32) of the listing engine's INFO, as the listings number their columns.
 base::Value& INFO(ui::Session& s, int i);
+
+// The data columns of a line, every other column from `first` (the rules between them keep
+// their "|"): INFO[first], INFO[first + 2] ... take `values` in order.
+void data_columns(ui::Session& s, int first, std::initializer_list<base::Value> values);
 
 // The check between the records of a walk: a key waiting is taken without waiting (any
 // other key is dropped, so that a stray key never hides the Esc typed after it); true when
@@ -64,6 +72,25 @@ ui::Validation one_of(std::string letters);
 // The parameter forms of the listings: F1 and F10 active while the form runs; false when it
 // was left with Esc.
 bool read_listing_form(ui::Session& s);
+
+// The key help on row 24 and the message line of a step (UTF-8 texts), then palette entry 1.
+void listing_help(ui::Session& s, std::string_view row24, std::string_view message);
+
+// A menu step of a listing screen: its help, rows `clear_from` to 21 (columns 5 to 78)
+// cleared, the prompts with the bar on the previous choice (`choice`, 0 for none yet: the
+// first); the choice made (also into `choice`), 0 after Esc.
+int listing_menu_step(ui::Session& s, std::string_view row24, std::string_view message,
+                      int clear_from, std::span<const ui::MenuPrompt> prompts, int& choice);
+
+// The chain of a listing screen: the screen cleared with `title` on row 2, then the type, the
+// order and the parameters, Esc in each going back one step (out of the type: the end); after
+// each listing the parameters come again.  `listing` runs between ACTIVAIMP and APAGAIMP.
+struct ListingChain {
+  std::function<int()> type, order;
+  std::function<bool()> parameters;
+  std::function<void()> listing;
+};
+void run_listing_chain(ui::Session& s, std::string_view title, const ListingChain& chain);
 
 }  // namespace masters
 

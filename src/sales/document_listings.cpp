@@ -173,9 +173,8 @@ std::string document_text(const DocumentWork& doc) {
 
 // The columns every line begins with.
 void document_columns(ui::Session& s, const DocumentWork& doc) {
-  INFO(s, 2) = document_text(doc);
-  INFO(s, 4) = base::dtoc(doc.XFECHA);
-  INFO(s, 6) = doc.XCUENTA + " " + doc.XNOMCLI;
+  masters::data_columns(s, 2,
+                        {document_text(doc), base::dtoc(doc.XFECHA), doc.XCUENTA + " " + doc.XNOMCLI});
 }
 
 // The progress of a document that prints no line.
@@ -334,20 +333,25 @@ bool FORMATOS(ui::Session& s, const DocumentListing& p) {
   return true;
 }
 
-long CONTROLALB(ui::Session& s, const DocumentListing& p, DocumentWork& doc,
-                const DocumentReader& read, std::string_view series, double from, double to) {
-  ui::RoutineFrame frame(s, "CONTROLALB");
+namespace {
+
+// The walk of the numbers and of the dates: from the key `from` in order `order` while
+// `in_range` holds, the notes that pass the state filter (and the series filter, when
+// `series_filter`) listed.
+long simple_walk(ui::Session& s, const DocumentListing& p, DocumentWork& doc,
+                 const DocumentReader& read, int order, const std::string& from,
+                 const std::function<bool(table::WorkArea&)>& in_range, bool series_filter) {
   const DocumentReader reader = reader_of(p, read);
   start_walk(s);
   table::WorkArea& a = select_albaran(s);
-  a.set_order(1);
-  const std::string serie = base::padr(series, 1);
-  a.seek(document_key(p.P_TIPO, serie, from), true);
+  a.set_order(order);
+  a.seek(from, true);
+  const std::string filter = p.P_SERIES.text_or_empty();
   long listed = 0;
-  while (of_kind(a, p.P_TIPO) && data::get(a, &AlbaranRecord::SERIE) == serie &&
-         data::get(a, &AlbaranRecord::NUMALB) <= to) {
+  while (of_kind(a, p.P_TIPO) && in_range(a)) {
     if (masters::listing_esc(s)) break;
-    if (FILTRO(s, p)) {
+    if (FILTRO(s, p) &&
+        (!series_filter || series_passes(filter, data::get(a, &AlbaranRecord::SERIE)))) {
       list_current(s, p, doc, reader, false);
       ++listed;
     } else {
@@ -359,28 +363,27 @@ long CONTROLALB(ui::Session& s, const DocumentListing& p, DocumentWork& doc,
   return listed;
 }
 
+}  // namespace
+
+long CONTROLALB(ui::Session& s, const DocumentListing& p, DocumentWork& doc,
+                const DocumentReader& read, std::string_view series, double from, double to) {
+  ui::RoutineFrame frame(s, "CONTROLALB");
+  const std::string serie = base::padr(series, 1);
+  return simple_walk(
+      s, p, doc, read, 1, document_key(p.P_TIPO, serie, from),
+      [&](table::WorkArea& a) {
+        return data::get(a, &AlbaranRecord::SERIE) == serie &&
+               data::get(a, &AlbaranRecord::NUMALB) <= to;
+      },
+      false);
+}
+
 long CONTROLFEC(ui::Session& s, const DocumentListing& p, DocumentWork& doc,
                 const DocumentReader& read, base::Date from, base::Date to) {
   ui::RoutineFrame frame(s, "CONTROLFEC");
-  const DocumentReader reader = reader_of(p, read);
-  start_walk(s);
-  table::WorkArea& a = select_albaran(s);
-  a.set_order(3);
-  a.seek(kind_text(p.P_TIPO) + ui::DTOI(from), true);
-  const std::string filter = p.P_SERIES.text_or_empty();
-  long listed = 0;
-  while (of_kind(a, p.P_TIPO) && data::get(a, &AlbaranRecord::FECHA) <= to) {
-    if (masters::listing_esc(s)) break;
-    if (FILTRO(s, p) && series_passes(filter, data::get(a, &AlbaranRecord::SERIE))) {
-      list_current(s, p, doc, reader, false);
-      ++listed;
-    } else {
-      passing(s, p, a);
-    }
-    a.skip(1);
-  }
-  printing::TOT_GENE(s);
-  return listed;
+  return simple_walk(
+      s, p, doc, read, 3, kind_text(p.P_TIPO) + ui::DTOI(from),
+      [&](table::WorkArea& a) { return data::get(a, &AlbaranRecord::FECHA) <= to; }, true);
 }
 
 long CONTROLCLI(ui::Session& s, const DocumentListing& p, DocumentWork& doc,
@@ -466,15 +469,11 @@ void CAR_PCLI(ui::Session& s, DocumentWork& doc) {
   DocumentTotals& t = doc.totals;
   s.g.LIS_MENS = "Albarán "_cp + base::padr(doc.XSERIE, 1) + number_text(doc.XNUMALB);
   document_columns(s, doc);
-  INFO(s, 8) = FBRUTO(t);
-  INFO(s, 10) = FBRUTO(t) - FTOTAL(t);
-  INFO(s, 12) = FTOTAL(t);
+  masters::data_columns(s, 8, {FBRUTO(t), FBRUTO(t) - FTOTAL(t), FTOTAL(t)});
   if (on_screen(s)) {
     INFO(s, 14) = doc.XFACTURA;
   } else {
-    INFO(s, 14) = FIVA(t) + FREC(t);
-    INFO(s, 16) = FNETO(t);
-    INFO(s, 18) = doc.XFACTURA;
+    masters::data_columns(s, 14, {FIVA(t) + FREC(t), FNETO(t), doc.XFACTURA});
   }
 }
 
@@ -483,17 +482,10 @@ void CAR_FACT(ui::Session& s, DocumentWork& doc) {
   s.g.LIS_MENS = "Factura " + base::padr(doc.XSERIE, 1) + number_text(doc.XNUMALB);
   document_columns(s, doc);
   if (on_screen(s)) {
-    INFO(s, 8) = FTOTAL(t);
-    INFO(s, 10) = FIVA(t);
-    INFO(s, 12) = FREC(t);
-    INFO(s, 14) = FNETO(t);
+    masters::data_columns(s, 8, {FTOTAL(t), FIVA(t), FREC(t), FNETO(t)});
   } else {
-    INFO(s, 8) = FBRUTO(t);
-    INFO(s, 10) = discount_amount(t);
-    INFO(s, 12) = FTOTAL(t);
-    INFO(s, 14) = FIVA(t);
-    INFO(s, 16) = FREC(t);
-    INFO(s, 18) = FNETO(t);
+    masters::data_columns(
+        s, 8, {FBRUTO(t), discount_amount(t), FTOTAL(t), FIVA(t), FREC(t), FNETO(t)});
   }
 }
 

@@ -65,6 +65,17 @@ def to_printer(pane, back_row, back_text):
                   timeout=20)
 
 
+def back_out(pane, screen_help):
+    """Esc from the parameters, the order and the type of a listing: back on the screen whose
+    row 24 holds `screen_help`."""
+    pane.keys("Escape")
+    pane.wait_text(24, "<Flechas> o <Número> Selecciona Opción.  <ESC> Menú anterior")
+    pane.keys("Escape")
+    pane.wait_text(24, "<ESC> Cancela Operación")
+    pane.keys("Escape")
+    pane.wait_text(24, screen_help)
+
+
 def notes_listing(pane, datadir, check):
     pane.keys("F")
     wait_frame(pane, 1)
@@ -109,12 +120,7 @@ def articles_listing(pane, datadir, check):
     pane.literal("D")  # detailed: the last field, the form ends
     to_printer(pane, 24, "<F10> Confirma parámetros y Comienza listado  <ESC> Menú anterior")
     printed(datadir, check, "articles_sales.prn")
-    pane.keys("Escape")
-    pane.wait_text(24, "<ESC> Menú anterior")
-    pane.keys("Escape")
-    pane.wait_text(24, "<ESC> Cancela Operación")
-    pane.keys("Escape")
-    pane.wait_text(24, "<F10> Fin")
+    back_out(pane, "<F10> Fin")
     pane.keys("F10")
     wait_bar(pane)
 
@@ -135,12 +141,7 @@ def entities_listing_and_labels(pane, datadir, check):
     pane.literal("010926311226")  # the period: the last field, the form ends
     to_printer(pane, 24, "<F10> Confirma parámetros y Comienza listado  <ESC> Menú anterior")
     printed(datadir, check, "entities_sales.prn")
-    pane.keys("Escape")
-    pane.wait_text(24, "<ESC> Menú anterior")
-    pane.keys("Escape")
-    pane.wait_text(24, "<ESC> Cancela Operación")
-    pane.keys("Escape")
-    pane.wait_text(24, "<F8> Etiquetas")
+    back_out(pane, "<F8> Etiquetas")
 
     pane.keys("F8")
     pane.wait_text(5, "Rango de Entidades: [")
