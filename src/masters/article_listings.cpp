@@ -241,6 +241,7 @@ void CAR_ARTIC(ui::Session& s, ArticleListing& l) {
 PeriodFigures LISACPER(ui::Session& s, const ArticleListing& l, std::string_view reference) {
   PeriodFigures f;
   table::WorkArea& lines = listed_area<DesgloseRecord>(s.tables(), data::kAreaDesglose);
+  const OrderKept order(lines);
   s.tables().select(data::kAreaDesglose);
   const base::Date from = l.P_FEC1.date_or_empty();
   const base::Date to = l.P_FEC2.date_or_empty();

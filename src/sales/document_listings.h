@@ -49,7 +49,7 @@ struct DocumentListing {
 };
 
 // The menus.  `doc` is the screen's working set: its document gives the first values, and
-// it holds the last document listed afterwards.  The invoice screen passes its read of an
+// it holds the last document listed afterwards.  ALBARAN keeps the order it had.  The invoice screen passes its read of an
 // invoice; without one the invoice's header and totals are read into `doc` and the document
 // remembered as the delivery notes are.
 void LIS_PCLI(ui::Session& s, DocumentWork& doc);

@@ -389,6 +389,7 @@ TEST_F(DocumentListings, FromTheDeliveryNoteScreen) {
   term().keys({key::kDown, key::kEnter});  // the printer
   term().timeout();                        // nothing typed while the listing runs
   term().keys({key::kEsc});                // the menu: back to the screen
+  term().keys({key::kPgUp});               // in the screen's order, by number
   term().keys({key::kF10});
   delivery_note_screen(s(), kCustomerNote);
   const auto rows = rows_of(masters::testing::file_bytes(s().data_dir() / "lpt1.prn"));
@@ -400,9 +401,11 @@ TEST_F(DocumentListings, FromTheDeliveryNoteScreen) {
   EXPECT_TRUE(ever_shown(2, 29, "LISTADOS DE ALBARANES"));
   EXPECT_TRUE(ever_shown(24, 0, "Seleccion opción. Pulse <ESC> para volver a edición de albaranes."));
   EXPECT_TRUE(ever_shown(13, 5, "Albaranes a Incluir:"));
-  // The screen afterwards: note A/3, the last one read.
+  // The screen afterwards: note A/3, the last one read; before it by number, A/2 (by date it
+  // would be C/1).
+  EXPECT_TRUE(ever_shown(3, 11, "A/     3"));
   EXPECT_EQ(at(3, 11, 1), "A");
-  EXPECT_EQ(at(3, 13, 6), "     3");
+  EXPECT_EQ(at(3, 13, 6), "     2");
 }
 
 }  // namespace
