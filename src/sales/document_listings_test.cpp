@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "masters/listing_test_support.h"
 #include "platform/console/keyboard.h"
+#include "printing/print_device.h"
 #include "printing/report_engine.h"
 #include "sales/delivery_notes.h"
 #include "sales/sales_test_fixture.h"
@@ -197,6 +199,40 @@ TEST_F(DocumentListings, GroupLinesEachFollowedByTheSubtotalOfTheirAccount) {
   // 4300001: A/1 9500 + B/1 800 + A/3 1111 of base; 4300002: 2500 + 400.
   EXPECT_NE(order[1].find("11411"), std::string::npos) << order[1];
   EXPECT_NE(order[3].find("2900"), std::string::npos) << order[3];
+}
+
+// On the spreadsheet device each account's notes come under a row of their own that names
+// the group, and its subtotal after them.
+TEST_F(DocumentListings, GroupsMarkedInTheSpreadsheet) {
+  notes();
+  working_set(kCustomerNote);
+  s().g.I_DISPO = 5;  // after the screen, no printers, PDF: the spreadsheet
+  printing::open_file_device(s(), printing::FileDevice::kSpreadsheet, {});
+  walk(params(kCustomerNote, 3));
+  term().timeout();  // nothing typed during the listing
+  term().key(key::kEnter);  // the box that says where the file went
+  printing::close_output(s());
+  std::string csv;
+  for (const auto& e : std::filesystem::directory_iterator(s().data_dir() / "csv"))
+    csv = masters::testing::file_bytes(e.path());
+  std::vector<std::string> marks;
+  for (size_t at = csv.find("\r\n"); at != std::string::npos; at = csv.find("\r\n", at + 2)) {
+    const size_t next = csv.find(';', at + 2);
+    if (next != std::string::npos) marks.push_back(csv.substr(at + 2, next - at - 2));
+  }
+  EXPECT_EQ(marks, (std::vector<std::string>{"GRUPO", "", "", "", "SUBTOTAL", "GRUPO", "", "",
+                                             "SUBTOTAL", "TOTAL"}))
+      << csv;
+  EXPECT_NE(csv.find("GRUPO;4300001 CLIENTE UNO"), std::string::npos) << csv;
+}
+
+// The walk's progress: the message line names each note, listed or not.
+TEST_F(DocumentListings, ProgressOnTheMessageLine) {
+  notes();
+  working_set(kCustomerNote);
+  on_screen(params(kCustomerNote, 2, "*", 2));  // only A/2 listed; A/3 is the last one read
+  EXPECT_EQ(listed_, 1);
+  EXPECT_EQ(row(0).substr(0, 12), "Albarán A3 ");
 }
 
 TEST_F(DocumentListings, SeriesFilterBlankListsNothingStarEverySeriesLettersTheirSeries) {
