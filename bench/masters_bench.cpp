@@ -155,6 +155,24 @@ int main(int argc, char** argv) {
     figure("floor_record_order_scan", floor_secs, "s");
     figure("floor_per_line", floor_secs * 1e9 / static_cast<double>(n), "ns");
     if (sum < 0) std::printf("%f\n", sum);  // keeps the loop
+
+    // The same run with the work shown as it goes (the console sends the changed screen at
+    // most every 100 ms, looking at a coarse clock after each change), beside runs without:
+    // warm, alternating, the best of five each (the machine may be busy with other work).
+    lines.set_order(2);
+    double quiet = 1e9, shown = 1e9;
+    for (int i = 0; i < 10; ++i) {
+      con.set_progress(i % 2 == 1);
+      t0 = Clock::now();
+      masters::EJEAJU2(s, range);
+      double& best = i % 2 == 1 ? shown : quiet;
+      best = std::min(best, seconds_since(t0));
+    }
+    figure("recompute_progress_off", quiet, "s");
+    figure("recompute_progress_on", shown, "s");
+    figure("recompute_progress_cost", (shown - quiet) / quiet * 100, "%");
+    std::printf("recompute_progress_screens %llu screens\n",
+                static_cast<unsigned long long>(con.progress_shows()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_masters: %s\n", e.what());
     status = 1;

@@ -148,6 +148,7 @@ bool ZOLINDEX(ui::Session& s, std::string_view file, std::string_view key) {
     }
   }
   ui::PRINTMENS(s, "Creando índice "_cp + std::string(file));
+  s.console().show_progress();  // the build writes nothing until it ends
   area.close_indexes();
   area.create_index(file, key);
   return true;

@@ -1,11 +1,13 @@
 #include "shell/error_handler.h"
 
 #include <exception>
+#include <memory>
 #include <ostream>
 #include <string_view>
 
 #include "platform/base/cp850.h"
 #include "platform/console/headless.h"
+#include "platform/console/screen.h"
 #include "ui/dialogs.h"
 #include "ui/kit.h"
 #include "ui/session.h"
@@ -27,11 +29,39 @@ std::string for_log(std::string_view report) {
   return base::cp850_to_utf8(out) + "\n";
 }
 
+// Columns a line of the report may take: the screen's width less the frame's right side.
+constexpr std::size_t kReportWidth = console::kCols - 1;
+
+// A line of the report cut to the screen: the rest goes on in lines of its own, indented
+// under the first, cut at a blank where there is one.
+void add_line(std::string& report, std::string line) {
+  const std::string indent = "║   "_cp;
+  for (;;) {
+    report += kBreak;
+    if (line.size() <= kReportWidth) {
+      report += line;
+      return;
+    }
+    std::size_t cut = line.rfind(' ', kReportWidth);
+    if (cut == std::string::npos || cut <= indent.size()) cut = kReportWidth;
+    report += line.substr(0, cut);
+    std::size_t rest = cut;
+    while (rest < line.size() && line[rest] == ' ') ++rest;
+    line = indent + line.substr(rest);
+  }
+}
+
 void show_report(ui::Session& s, const base::Error& e, std::span<const ui::CallFrame> chain) {
-  const std::string report = error_report(e, chain);
+  const std::unique_ptr<base::Error> shown = ui::error_for_user(s, e);
+  const std::string report = error_report(*shown, chain);
   ui::BORRAPAN(s);
   s.screen().tty_write(report);
-  if (s.shell.error_copy) *s.shell.error_copy << for_log(report) << std::flush;
+  if (s.shell.error_copy) {
+    // The log keeps the layer's own account as well, for the support.
+    *s.shell.error_copy << for_log(report);
+    if (std::string_view(e.what()) != shown->what()) *s.shell.error_copy << e.what() << "\n";
+    *s.shell.error_copy << std::flush;
+  }
   s.keyboard().inkey(console::Wait::forever());
 }
 
@@ -40,26 +70,22 @@ void show_report(ui::Session& s, const base::Error& e, std::span<const ui::CallF
 std::string error_report(const base::Error& e, std::span<const ui::CallFrame> chain) {
   const std::string bar = "║"_cp;
   std::string r;
-  r += kBreak;
-  r += bar + " ERROR EN EL PROGRAMA";
-  r += kBreak;
-  r += bar + " ";
-  if (!e.subsystem().empty()) r += " " + e.subsystem() + "/" + std::to_string(e.subcode());
-  if (!e.description().empty()) r += "  " + e.description();
-  if (!e.operation().empty()) r += ": " + e.operation();
-  if (!e.filename().empty()) r += ": " + e.filename();
+  add_line(r, bar + " ERROR EN EL PROGRAMA");
+  std::string detail = bar + " ";
+  if (!e.subsystem().empty()) detail += " " + e.subsystem() + "/" + std::to_string(e.subcode());
+  if (!e.description().empty()) detail += "  " + e.description();
+  if (!e.operation().empty()) detail += ": " + e.operation();
+  if (!e.filename().empty()) detail += ": " + e.filename();
   if (dynamic_cast<const base::OpenError*>(&e) != nullptr) {
-    r += "  (error de DOS " + std::to_string(e.os_code()) + ")";
+    detail += "  (error de DOS " + std::to_string(e.os_code()) + ")";
   }
+  add_line(r, detail);
   for (const ui::CallFrame& f : chain) {
     if (f.name.empty()) break;
-    r += kBreak;
-    r += bar + " Llamado por " + f.name + "(" + std::to_string(f.line) + ")  ";
+    add_line(r, bar + " Llamado por " + f.name + "(" + std::to_string(f.line) + ")  ");
   }
-  r += kBreak;
-  r += bar;
-  r += kBreak;
-  r += bar + " Copie esta pantalla y envíela al servicio técnico de su distribuidor."_cp;
+  add_line(r, bar);
+  add_line(r, bar + " Copie esta pantalla y envíela al servicio técnico de su distribuidor."_cp);
   return r;
 }
 
@@ -97,19 +123,24 @@ void install_error_handler(ui::Session& s) {
   s.shell.printer_retry = [&s](const std::function<void()>& op) { printer_retry(s, op); };
 }
 
-bool protected_block(ui::Session& s, const std::function<void()>& body) {
+bool protected_block(ui::Session& s, const std::function<void()>& body,
+                     const std::function<void(const base::Error&)>& failed) {
+  auto handle = [&](const base::Error& e) {
+    if (failed) failed(e);
+    DEFERROR(s, e);
+  };
   try {
     body();
     return true;
   } catch (const Abandon&) {
     return false;
   } catch (const base::Error& e) {
-    DEFERROR(s, e);
+    handle(e);
     return false;
   } catch (const console::ScriptExhausted&) {
     throw;  // a test's key script ran out: not the program's error
   } catch (const std::exception& e) {
-    DEFERROR(s, base::RuntimeError("BASE", 0, e.what()));
+    handle(base::RuntimeError("BASE", 0, e.what()));
     return false;
   }
 }

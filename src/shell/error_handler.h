@@ -65,9 +65,10 @@ void install_error_handler(ui::Session& s);
 
 // Runs `body` as a protected block: a run-time error inside it goes to DEFERROR, and an
 // abandoned operation ends the block.  Returns true when the body ran to its end, false when
-// an error ended it (a division by zero too: what followed it did not run).  The
-// program-end exception (ui::ProgramEnd) passes through.
-bool protected_block(ui::Session& s, const std::function<void()>& body);
+// an error ended it (a division by zero too: what followed it did not run).  `failed`, when
+// given, hears the error first.  The program-end exception (ui::ProgramEnd) passes through.
+bool protected_block(ui::Session& s, const std::function<void()>& body,
+                     const std::function<void(const base::Error&)>& failed = {});
 
 }  // namespace shell
 

@@ -83,6 +83,36 @@ TEST(Deferror, TheReportNamesTheRoutinesTheErrorUnwoundThrough) {
   EXPECT_EQ(h.seen(5, 0, 23), "║ Llamado por MENUPRIN(");
 }
 
+// A table error deep in a data directory with a long path: every line of the screen fits
+// inside the frame, the text is Spanish and the file is named as the program names it; the
+// log keeps the table layer's own account too.
+TEST(Deferror, TableErrorScreenFitsAndSpeaksSpanish) {
+  ShellHarness h;
+  ui::RoutineFrame outer(h.s, "MENUPRIN");
+  h.term.key(' ');
+  const std::string file = (h.dir.path() / "clientes.dbf").string();
+  DEFERROR(h.s, base::CorruptFileError("DBFNTX", 1012,
+                                       "Corruption detected: field list without its end mark",
+                                       "table", file));
+  EXPECT_EQ(h.seen(3, 0, 53), "║  DBFNTX/1012  Cabecera dañada: tabla: clientes.dbf ");
+  for (int r = 0; r < 25; ++r) {
+    EXPECT_EQ(h.seen(r).find(h.dir.path().string()), std::string::npos) << r;
+    EXPECT_EQ(h.seen(r).find("Corruption"), std::string::npos) << r;
+  }
+  EXPECT_NE(h.report.str().find("field list without its end mark"), std::string::npos);
+
+  // A detail longer than the screen goes on in lines of its own, inside the frame.
+  h.term.key(' ');
+  DEFERROR(h.s, base::RuntimeError("BASE", 9,
+                                   "Una descripción muy larga de un error que no cabe en una sola "
+                                   "línea de la pantalla del programa"_cp,
+                                   "RUTINA"));
+  EXPECT_EQ(h.seen(3, 0, 12), "║  BASE/9  U");
+  EXPECT_EQ(h.seen(4, 0, 4), "║   ");
+  EXPECT_NE(h.seen(4).find("programa: RUTINA"), std::string::npos);
+  for (int r = 2; r <= 5; ++r) EXPECT_EQ(h.seen(r, 79, 1), "║") << r;  // the frame intact
+}
+
 TEST(Deferror, PrinterFailureAsksToRetry) {
   struct Case {
     int key;

@@ -1,5 +1,12 @@
 #include "shell/startup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+#include <system_error>
+
 #include "backup/leaving.h"
 #include "data/open_tables.h"
 #include "data/upgrade.h"
@@ -22,12 +29,53 @@ using namespace base::literals;
 
 namespace {
 
+// The program writes its tables, indexes and scratch files in the data directory: one it
+// cannot write to stops the start before anything is asked or opened.
+void require_writable(const std::filesystem::path& dir) {
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw base::OpenError("BASE", 5, "No se puede escribir en el directorio", "write",
+                          dir.string(), errno);
+  }
+}
+
+// Columns of a line of the start-up failure report.
+constexpr std::size_t kReportWidth = console::kCols - 1;
+
+// A path cut from the left to `width` characters ("..." first) when it is longer.
+std::string fitted(std::string path, std::size_t width) {
+  if (path.size() <= width) return path;
+  const std::size_t keep = width > 3 ? width - 3 : 0;
+  return "..." + path.substr(path.size() - keep);
+}
+
+}  // namespace
+
+std::string startup_failure_cause(const ui::Session& s, const base::Error& e) {
+  const std::string indent = "   ";
+  std::string cause = ui::error_cause(e);
+  if (os::DirectoryLock::held_elsewhere(e.os_code())) cause = "ya está en uso por otro programa"_cp;
+  std::string line = indent + cause + ".";
+  if (e.filename().empty()) return line.substr(0, kReportWidth);
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::path(e.filename()).lexically_normal();
+  const bool directory = file == s.data_dir().lexically_normal() ||
+                         std::filesystem::equivalent(file, s.data_dir(), ec);
+  const std::string label = directory ? "Directorio de datos " : "";
+  const std::string tail = ": " + cause + ".";
+  const std::size_t used = indent.size() + label.size() + tail.size();
+  const std::string name = ui::file_name_for_user(s, e.filename());
+  line = indent + label + fitted(name, used < kReportWidth ? kReportWidth - used : 8) + tail;
+  return line.substr(0, kReportWidth);
+}
+
+namespace {
+
 [[noreturn]] void closing(ui::Session& s, const std::vector<std::string>& lines, bool sound,
                           std::string_view colour, std::string_view mono) {
   s.tables().close_all();
   console::Screen& screen = s.screen();
   screen.set_color(s.palette(1));
-  ui::CLRSCR(s, 6, 50);
+  ui::CLRSCR(s, ui::kWipeToMiddle, ui::kWipeDelay);
   ui::WAITON(s, lines, sound, s.g.S_COLOR ? colour : mono);
   end_program(s);
 }
@@ -67,7 +115,9 @@ void FINERROR(ui::Session& s, const std::vector<std::string>& lines) {
   closing(s, lines, true, "W+/R", "W+/N");
 }
 
-void startup_failure_report(ui::Session& s) {
+void startup_failure_report(ui::Session& s, std::string_view cause) {
+  // The blank line under the first one, where the cause goes.
+  constexpr std::size_t kCauseLine = 2;
   console::Screen& screen = s.screen();
   screen.set_color(s.palette(1));
   screen.clear();
@@ -92,7 +142,14 @@ void startup_failure_report(ui::Session& s) {
       "   Nota: En versiones de DR-DOS, desactive la opción MENMAX, que está",
       "         en \\AUTOEXEC.BAT, si tiene problemas con este programa.",
       ""};
-  for (const char* line : lines) screen.tty_line(base::utf8_to_cp850(line));
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    // What happened goes under the first line, before the general advice.
+    if (i == kCauseLine && !cause.empty()) {
+      screen.tty_line(cause);
+    } else {
+      screen.tty_line(base::utf8_to_cp850(lines[i]));
+    }
+  }
   s.console().present();
 }
 
@@ -111,16 +168,19 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
   // Ctrl-Break come in as plain keys.
   ZOLINI(s);
   install_error_handler(s);
+  std::string cause;  // what ended the protected block, for the failure report
   try {
     if (!P_UNIDAD) {
       FINERROR(s, {"Para entrar en el programa debe ejecutar el comando:", "      TAKU"});
     }
     ZOLCONFIG(s, "CONFIG.SYS", 35, 10);
+    const auto note_cause = [&s, &cause](const base::Error& e) { cause = startup_failure_cause(s, e); };
     protected_block(s, [&s] {
       // The data directory held for this program alone while it runs: a second program
       // started on it (or the copies command restoring a copy) cannot take it, and this
       // one stops at the start-up failure report before it has touched a file.
       os::DirectoryLock exclusive(s.data_dir());
+      require_writable(s.data_dir());
       data::ACTUALIZA(s);
       LEE_PARAMS(s);
       s.tables().close_all();
@@ -130,11 +190,11 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
         backup::copy_on_leaving(s);  // the day's copy, once the tables are closed
       }
       FINPROGRAM(s);
-    });
+    }, note_cause);
   } catch (const ui::FinError& e) {
     FINERROR(s, e.lines);
   }
-  startup_failure_report(s);
+  startup_failure_report(s, cause);
 }
 
 }  // namespace shell

@@ -14,8 +14,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+namespace base {
+class Error;
+}
 namespace ui {
 class Session;
 }
@@ -23,7 +27,7 @@ class Session;
 namespace shell {
 
 // The fixed console and table settings: deleted records hidden from navigation (the other
-// settings of the old run time are how this one always works: no status line, no bell,
+// settings are how the console and the tables always work: no status line, no bell,
 // wrapping menus, exclusive opens, "dd-mm-yy" dates).
 void SET_FLAGS(ui::Session& s);
 // The first values of the globals: today's date, the screen as output device, printer
@@ -44,8 +48,12 @@ void ZOLINI(ui::Session& s);
 [[noreturn]] void end_program(ui::Session& s);
 
 // The start-up failure report: entry 1 (default colour), cleared screen, its lines written as
-// console lines from (0, 0).
-void startup_failure_report(ui::Session& s);
+// console lines from (0, 0).  `cause`, when given, says what happened: it takes the place of
+// the blank line under the first line, before the advice on the system's version and files.
+void startup_failure_report(ui::Session& s, std::string_view cause = {});
+// The line that says what ended the start-up: the file as the program names it (or the data
+// directory) and what went wrong ("   clientes.dbf: cabecera dañada."), at most 79 columns.
+std::string startup_failure_cause(const ui::Session& s, const base::Error& e);
 
 // The start-up.  `P_UNIDAD` is the start argument (none: the fatal message naming the start
 // command).  Returns only after the start-up failure report.

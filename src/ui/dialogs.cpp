@@ -156,6 +156,8 @@ void FALLO(Session& s, std::string_view name) {
   screen.write(10, 10, "No se puede abrir el fichero de "_cp + std::string(name));
   screen.set_color(s.palette(1));
   CENTRAR(s, "Verifique la instalación del programa"_cp, 12);
+  // The shell's prompt comes on a line of its own, below the texts.
+  screen.set_cursor(23, 0);
   s.console().present();
   throw ProgramEnd{1};
 }
@@ -252,11 +254,142 @@ std::string system_error_text(int os_code) {
                              std::strerror(os_code) + ")");
 }
 
+std::string file_name_for_user(const Session& s, std::string_view path) {
+  std::string name(path);
+  if (name.empty()) return name;
+  const std::filesystem::path p(name);
+  if (!p.is_absolute()) return name;
+  const std::filesystem::path rel = p.lexically_relative(s.data_dir());
+  if (!rel.empty() && *rel.begin() != ".." && rel != ".") name = rel.string();
+  return name;
+}
+
+namespace {
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The platform layers' errors, whose descriptions are written for the log (see
+// error_cause): known by the layer's name or by how the table layer begins its accounts.
+bool platform_error(const base::Error& e) {
+  static constexpr std::string_view kPlatform[] = {"DBFNTX", "DBCMD", "EXPR", "OS"};
+  for (std::string_view name : kPlatform)
+    if (e.subsystem() == name) return true;
+  static constexpr std::string_view kAccounts[] = {"Open error", "Create error", "Read error",
+                                                   "Write error", "Corruption detected",
+                                                   "Corrupt index file"};
+  for (std::string_view start : kAccounts)
+    if (e.description().rfind(start, 0) == 0) return true;
+  return false;
+}
+
+// What is damaged, from the table layer's account of it: the phrase and the same as the
+// start of a sentence.
+struct Damage {
+  const char* phrase;
+  const char* sentence;
+};
+Damage damage(const base::Error& e) {
+  const std::string& d = e.description();
+  if (contains(d, "index")) return {"índice dañado", "Índice dañado"};
+  if (e.operation() == "memo") return {"fichero de memos dañado", "Fichero de memos dañado"};
+  if (contains(d, "cut short")) {
+    return {"registro incompleto: el fichero está cortado",
+            "Registro incompleto: el fichero está cortado"};
+  }
+  if (contains(d, "memo pointer")) return {"referencia a un memo dañada", "Referencia a un memo dañada"};
+  return {"cabecera dañada", "Cabecera dañada"};
+}
+
+// The Spanish of the operations the platform layers name.
+std::string operation_for_user(std::string_view op) {
+  struct Word {
+    std::string_view op, word;
+  };
+  static constexpr Word kWords[] = {{"open", "abrir"},   {"create", "crear"}, {"read", "leer"},
+                                    {"write", "grabar"}, {"lock", "bloquear"},
+                                    {"table", "tabla"},  {"memo", "memo"},   {"file", "fichero"},
+                                    {"pwrite", "grabar"}, {"map", "abrir"}};
+  for (const Word& w : kWords)
+    if (w.op == op) return std::string(w.word);
+  return std::string(op);
+}
+
+// The table layer's sub-codes of a file it could not create, read or write (any other:
+// open).
+constexpr int kCreateFailure = 1004;
+constexpr int kReadFailure = 1010;
+constexpr int kWriteFailure = 1011;
+
+// What the platform layers failed to do with a file: "No se puede abrir" ...
+std::string failed_action(const base::Error& e) {
+  if (dynamic_cast<const base::WriteError*>(&e) != nullptr) return "No se puede grabar";
+  switch (e.subcode()) {
+    case kCreateFailure: return "No se puede crear";
+    case kReadFailure: return "No se puede leer";
+    case kWriteFailure: return "No se puede grabar";
+    default: break;
+  }
+  if (e.operation() == "create") return "No se puede crear";
+  return "No se puede abrir";
+}
+
+bool file_failure(const base::Error& e) {
+  return dynamic_cast<const base::OpenError*>(&e) != nullptr ||
+         dynamic_cast<const base::WriteError*>(&e) != nullptr;
+}
+
+template <class E>
+std::unique_ptr<base::Error> same_kind(const base::Error& e, std::string description,
+                                       std::string operation, std::string filename) {
+  return std::make_unique<E>(e.subsystem(), e.subcode(), std::move(description),
+                             std::move(operation), std::move(filename), e.os_code());
+}
+
+}  // namespace
+
+std::string error_cause(const base::Error& e) {
+  if (file_failure(e) && e.os_code() != 0) return system_error_text(e.os_code());
+  if (!platform_error(e)) return e.description();
+  if (dynamic_cast<const base::CorruptFileError*>(&e) != nullptr)
+    return base::utf8_to_cp850(damage(e).phrase);
+  if (file_failure(e)) return failed_action(e);
+  if (e.subsystem() == "EXPR") return "Error en una expresión"_cp;
+  if (e.subsystem() == "OS") return "Error del sistema";
+  return "Error en el uso de una tabla";
+}
+
+std::unique_ptr<base::Error> error_for_user(const Session& s, const base::Error& e) {
+  std::string description = e.description();
+  std::string operation = e.operation();
+  if (platform_error(e)) {
+    if (file_failure(e)) {
+      description = failed_action(e);
+      if (e.os_code() != 0) description += " (" + system_error_text(e.os_code()) + ")";
+    } else if (dynamic_cast<const base::CorruptFileError*>(&e) != nullptr) {
+      description = base::utf8_to_cp850(damage(e).sentence);
+    } else {
+      description = error_cause(e);
+    }
+    operation = operation_for_user(operation);
+  }
+  std::string filename = file_name_for_user(s, e.filename());
+  if (dynamic_cast<const base::OpenError*>(&e) != nullptr)
+    return same_kind<base::OpenError>(e, description, operation, filename);
+  if (dynamic_cast<const base::WriteError*>(&e) != nullptr)
+    return same_kind<base::WriteError>(e, description, operation, filename);
+  if (dynamic_cast<const base::CorruptFileError*>(&e) != nullptr)
+    return same_kind<base::CorruptFileError>(e, description, operation, filename);
+  if (dynamic_cast<const base::PrinterError*>(&e) != nullptr)
+    return same_kind<base::PrinterError>(e, description, operation, filename);
+  if (dynamic_cast<const base::RuntimeError*>(&e) != nullptr)
+    return same_kind<base::RuntimeError>(e, description, operation, filename);
+  return same_kind<base::Error>(e, description, operation, filename);
+}
+
 void show_write_error(Session& s, const base::Error& e) {
-  std::string name = e.filename();
-  std::error_code ec;
-  const std::filesystem::path rel = std::filesystem::path(name).lexically_relative(s.data_dir());
-  if (!name.empty() && !rel.empty() && *rel.begin() != "..") name = rel.string();
+  const std::string name = file_name_for_user(s, e.filename());
   std::string text = base::utf8_to_cp850("No se ha podido grabar");
   if (!name.empty()) text += " el fichero " + name;
   text += ": " + (e.os_code() != 0 ? system_error_text(e.os_code()) : e.description()) + ".";

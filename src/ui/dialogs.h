@@ -5,6 +5,7 @@
 // key-help lines, the confirmation box, the error boxes, the start-up failure exit, the pick
 // list and centred text.  The boxes restore exactly the screen they covered.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,9 +64,23 @@ std::string system_error_text(int os_code);
 // directory).  The save was undone; the caller goes back to where the save started.
 void show_write_error(Session& s, const base::Error& e);
 
+// A file as the program names it: relative to the data directory when it lies inside it,
+// else as given.
+std::string file_name_for_user(const Session& s, std::string_view path);
+// What went wrong, in a few Spanish words (CP850) without the file's name: the system's text
+// of a failed open, create, read or write ("Permiso denegado"), what is damaged in a damaged
+// file ("cabecera dañada"), the description of any other error of the program's own layers.
+// The platform layers (tables, indexes, expressions, files) describe their errors for the
+// log, not for the user: their other errors get a Spanish text by layer.
+std::string error_cause(const base::Error& e);
+// The error as the user reads it on the error screen: the platform layers' description and
+// operation in Spanish, the file named as the program names it; the same kind of error.
+std::unique_ptr<base::Error> error_for_user(const Session& s, const base::Error& e);
+
 // The missing-file exit of start-up: clears the screen in entry 1, writes "No se puede abrir
 // el fichero de " + name at (10, 10) in entry 7 (W+/N), "Verifique la instalación del
-// programa" centred on row 12 in entry 1, shows the screen and throws ProgramEnd{1}.
+// programa" centred on row 12 in entry 1, puts the cursor at (23, 0) (the shell's prompt
+// then comes on a fresh line), shows the screen and throws ProgramEnd{1}.
 [[noreturn]] void FALLO(Session& s, std::string_view name);
 
 // The pick list: the items in a shadowed double box with `title` centred on its top border,

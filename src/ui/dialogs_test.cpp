@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/base/cp850.h"
@@ -271,6 +273,9 @@ TEST_F(DialogsTest, FalloShowsTheMissingFileAndEndsTheProgram) {
   EXPECT_EQ(seen_attr(10, 10), pair("W/R"));
   EXPECT_EQ(seen_attr(12, 21), pair("W/B"));
   EXPECT_EQ(seen_attr(0, 0), pair("W/B"));
+  // The shell's prompt comes below the texts, on a line of its own.
+  EXPECT_EQ(seen().cursor_row(), 23);
+  EXPECT_EQ(seen().cursor_col(), 0);
 
   s_.g.S_COLOR = false;
   EXPECT_THROW(FALLO(s_, "ARTIC.DBF"), ProgramEnd);
@@ -410,6 +415,68 @@ TEST(WriteErrorBox, NamesTheFileInTheDataDirectoryAndTheSystemsText) {
   for (int r = 0; r < 25; ++r) all += term.shot(-1).row_text(r);
   EXPECT_NE(all.find("el fichero ALBARAN.DBF: No queda"), std::string::npos) << all;
   EXPECT_EQ(all.find("/srv/empresa"), std::string::npos) << all;
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// The errors as the user reads them: Spanish, the file named as the program names it.
+TEST(ErrorForUser, PlatformErrorsInSpanishWithTheFileInTheDataDirectory) {
+  console::HeadlessBackend term;
+  console::Console con{term};
+  Session s{con, "/srv/empresa"};
+  struct Case {
+    std::shared_ptr<base::Error> error;
+    const char* cause;        // error_cause
+    const char* description;  // of error_for_user
+    const char* operation;
+    const char* file;
+  };
+  const std::vector<Case> cases = {
+      {std::make_shared<base::OpenError>("DBFNTX", 1001, "Open error: Permission denied", "table",
+                                         "/srv/empresa/clientes.dbf", EACCES),
+       "Permiso denegado", "No se puede abrir (Permiso denegado)", "tabla", "clientes.dbf"},
+      {std::make_shared<base::OpenError>("DBFNTX", 1004, "Create error: No space left on device",
+                                         "table", "/srv/empresa/artic.dbf", ENOSPC),
+       "No queda espacio en el disco", "No se puede crear (No queda espacio en el disco)", "tabla",
+       "artic.dbf"},
+      {std::make_shared<base::CorruptFileError>(
+           "DBFNTX", 1012, "Corruption detected: file shorter than a table header", "table",
+           "/srv/empresa/clientes.dbf"),
+       "cabecera dañada", "Cabecera dañada", "tabla", "clientes.dbf"},
+      {std::make_shared<base::CorruptFileError>("DBFNTX", 1012, "Corruption detected: record 7 cut short",
+                                                "table", "/srv/empresa/artic.dbf"),
+       "registro incompleto: el fichero está cortado", "Registro incompleto: el fichero está cortado",
+       "tabla", "artic.dbf"},
+      {std::make_shared<base::CorruptFileError>("DBFNTX", 1012, "Corrupt index file (tree too deep)",
+                                                "", "/srv/empresa/sub/ARTIC.NT1"),
+       "índice dañado", "Índice dañado", "", "sub/ARTIC.NT1"},
+      {std::make_shared<base::CorruptFileError>("TABLA", 1012, "Corruption detected: no fields",
+                                                "table", "/srv/empresa/artic.dbf"),
+       "cabecera dañada", "Cabecera dañada", "tabla", "artic.dbf"},
+      {std::make_shared<base::RuntimeError>("DBCMD", 2001, "no field NOMBRE in CLIENTES"),
+       "Error en el uso de una tabla", "Error en el uso de una tabla", "", ""},
+      // The program's own layers speak Spanish already; a file outside the data directory
+      // keeps its whole name.
+      {std::make_shared<base::CorruptFileError>("TABLA", 1010, "Tabla CLIENTES: falta el campo NOMBRE",
+                                                "check_layout", "/otra/clientes.dbf"),
+       "Tabla CLIENTES: falta el campo NOMBRE", "Tabla CLIENTES: falta el campo NOMBRE",
+       "check_layout", "/otra/clientes.dbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error->what());
+    EXPECT_EQ(base::cp850_to_utf8(error_cause(*c.error)), c.cause);
+    const std::unique_ptr<base::Error> shown = error_for_user(s, *c.error);
+    EXPECT_EQ(base::cp850_to_utf8(shown->description()), c.description);
+    EXPECT_EQ(shown->operation(), c.operation);
+    EXPECT_EQ(shown->filename(), c.file);
+    EXPECT_EQ(shown->os_code(), c.error->os_code());
+    // Of the same kind: the handler decides by it.
+    EXPECT_EQ(typeid(*shown), typeid(*c.error));
+  }
 }
 
 }  // namespace

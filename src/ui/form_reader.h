@@ -14,9 +14,12 @@
 //   "@!S15": upper case in 15 cols   "@K 999999", "@K@!", "@K!": the first key typed into
 //                                    the unchanged field clears it first
 //
-// A text field without template takes the width of its value; a number field types its
-// digits from the left and shows the value right-aligned once left ("." or "," jumps to the
-// decimals); a date field types "dd-mm-yy" and cannot be left holding an impossible date.
+// What each picture position accepts and how a value is read back from the text is the
+// field editor's (field_editor.h).  A text field without template takes the width of its
+// value; a number field types its digits from the left and shows the value right-aligned
+// once left ("." or "," jumps to the decimals); a date field types "dd-mm-yy" and cannot be
+// left holding an impossible date.  A field whose validation refuses its value is edited
+// again as on entry: the first digit typed into a number field replaces the refused number.
 // The field being edited shows in the enhanced colour of the colour current when it was
 // placed, the others in its standard colour.
 //
@@ -39,6 +42,7 @@
 
 #include "platform/base/value.h"
 #include "platform/console/color.h"
+#include "ui/field_editor.h"
 
 namespace console {
 class Screen;
@@ -81,83 +85,41 @@ class GetField {
   void show(console::Screen& screen) const;
 
   // --- edit state -----------------------------------------------------------------------
-  // Takes the focus: buffer from the value, value remembered for undo, cursor on the first
-  // position, unchanged.
+  // Takes the focus: the value remembered for undo and edited afresh (field_editor.h).
   void focus();
   void blur() { focused_ = false; }
   bool has_focus() const { return focused_; }
-  const std::string& buffer() const { return buffer_; }
-  int pos() const { return pos_; }
-  bool changed() const { return changed_; }
-  // The buffer of a date field holds digits that make no date ("31-02-96", "12-  -  ").
-  bool bad_date() const;
-  // False for a field with no position to type into (an empty text).
-  bool has_positions() const { return first_editable() >= 0; }
-
-  // Stores the buffer into the value.
-  void assign();
-  // Buffer from the value again (the cursor stays where it was).
+  FieldEditor& editor() { return editor_; }
+  const FieldEditor& editor() const { return editor_; }
+  // The user changed the field since it took the focus (stored or still in the buffer).
+  bool changed() const { return stored_ || editor_.changed(); }
+  // Stores the buffer into the value when it was edited; true when it stored.
+  bool store();
+  // Buffer from the value again (after a hot key); the cursor stays where it was.
   void update_buffer();
-  // Value back to what it was on focus, buffer from it, unchanged.
+  // After a refused value: the field edited again as on entry, from the value it holds
+  // (the first key typed into a number field clears it).  Undo still goes back to the
+  // value the field had on entry.
+  void edit_afresh();
+  // Value back to what it was on focus, edited afresh from it, unchanged.
   void undo();
 
-  // Editing keys.
-  void home();
-  void end();
-  void left();
-  void right();
-  void backspace();
-  void del();
-  void del_word_right();
-  void del_end();
-  void to_decimals();
-  // A printable character, inserted or overwriting as `insert` says (in a number field "."
-  // and "," go to the decimals instead).
-  enum class Typed { kRefused, kTyped, kPastEnd };
-  Typed type_char(unsigned char c, bool insert);
-
  private:
-  enum class Kind { kText, kNumber, kDate, kLogical };
-  struct Layout {
-    Kind kind = Kind::kText;
-    std::string mask;  // one character per buffer position
-    int dec_point = -1;  // position of the decimal point in a number mask
-  };
-  Layout layout_for(const base::Value& v) const;
-  std::string buffer_for(const base::Value& v, const Layout& layout) const;
-  bool editable(int i) const;
-  int first_editable() const;
-  int last_editable() const;
-  int next_editable(int i) const;
-  int prev_editable(int i) const;
-  // Last position of the run of editable positions that holds i.
-  int run_end(int i) const;
-  std::optional<char> accepted(unsigned char c, int i) const;
-  void blank_all();
-  void delete_at(int i);
-  void touch();
   int scroll_offset() const;
 
   int row_, col_;
   base::Value* var_;
   std::string name_;
   std::string picture_;
-  std::string template_;  // the picture without its function part
-  bool upper_ = false;    // "@!"
-  bool clear_first_ = false;  // "@K"
-  int scroll_width_ = 0;  // "@Sn"
+  FieldEditor editor_;  // holds the parsed picture
   Validation validation_;
   PreCondition pre_condition_;
   console::Attr standard_, enhanced_;
 
   bool focused_ = false;
-  Layout layout_;
-  std::string buffer_;
-  int pos_ = 0;
+  bool stored_ = false;  // a changed buffer was stored since the focus
   mutable int offset_ = 0;  // first buffer position shown in a scrolling field
   base::Value original_;
-  bool changed_ = false;
-  bool clear_pending_ = false;  // the next character typed clears the field first
 };
 
 using FieldList = std::deque<GetField>;

@@ -10,9 +10,11 @@
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/base/errors.h"
+#include "platform/base/numbers.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
 #include "ui/call_stack.h"
+#include "ui/dialogs.h"
 #include "ui/edit_buffer.h"
 #include "ui/keys.h"
 #include "ui/session.h"
@@ -534,6 +536,104 @@ TEST_F(FormTest, F10EndsAfterValidationAndEscGives27) {
   EXPECT_FALSE(run({key::kEsc}));
   EXPECT_EQ(ui::ULTIMATEC(r.s), 27);
   ui::FUNCION(r.s);
+}
+
+// --- a refused value --------------------------------------------------------------------
+//
+// The fields of the screens with the same pictures and validations: after a refused value
+// the field is edited afresh, and the number read is the one the field shows.
+
+// The delivery-note number ("999999"): 0 is refused with the error box, then 12 is typed.
+TEST(RefusedValueTest, NumberRefusedAsNullThenTypedAgain) {
+  Rig r;
+  r.term.keep_shots();
+  Value number = 0.0;
+  ui::GET(r.s, 3, 13, number, "XNUMALB", "999999", [&](const Value& v, bool) {
+    if (v.number() == 0) return ui::ZOLERRORB(r.s, "El número no puede ser nulo"_cp);
+    return true;
+  });
+  r.keys(script({"0", key::kEnter, key::kEnter /* closes the box */, "12", key::kEnter}));
+  EXPECT_TRUE(ui::READ(r.s));
+  EXPECT_TRUE(r.term.ever_seen(-1, "El número no puede ser nulo"));
+  // Before the last Enter the field held what was typed, from its first position.
+  EXPECT_EQ(base::cp850_glyphs_to_utf8(r.term.shot(-1).text_at(3, 13, 6)), "12    ");
+  EXPECT_EQ(number, Value(12.0));
+  EXPECT_EQ(r.s.screen().text_at(3, 13, 6), "    12");
+}
+
+// The printer number ("99"): 2 is refused as duplicated, then 7.
+TEST(RefusedValueTest, NumberRefusedAsDuplicatedThenAnother) {
+  Rig r;
+  Value number = 0.0;
+  std::vector<double> seen;
+  ui::GET(r.s, 7, 18, number, "XNUMERO", "99", [&](const Value& v, bool) {
+    seen.push_back(v.number());
+    if (v.number() == 2) return ui::ZOLERRORB(r.s, "El código está duplicado."_cp);
+    return true;
+  });
+  r.keys(script({"2", key::kEnter, key::kEnter, "7", key::kEnter}));
+  EXPECT_TRUE(ui::READ(r.s));
+  EXPECT_EQ(number, Value(7.0));
+  EXPECT_EQ(seen, (std::vector<double>{2, 7}));
+}
+
+// The printer type ("99") with its F1 list: a refused 7, then the list's choice, which types
+// " 4" into the field.
+TEST(RefusedValueTest, ChoiceOfTheListAfterARefusedValue) {
+  Rig r;
+  Value type = 1.0;
+  const std::vector<std::string> types = {"1. Uno", "2. Dos", "3. Tres", "4. Cuatro", "5. Cinco"};
+  ui::FUNCION(r.s, {1, 10});
+  ui::GET(r.s, 12, 37, type, "XTIPO", "99", [&](const Value& v, bool) {
+    console::Keyboard& kb = r.s.keyboard();
+    if (kb.last_key() == key::kEnter && kb.next_key() == ui::kLookupRequest) {
+      kb.inkey();
+      const int choice = ui::ZOLPICK(r.s, 10, 22, 20, 58, types, 1, "Elija un tipo:");
+      if (choice > 0) kb.stuff_text(base::str(choice, 2));
+      return false;
+    }
+    if (v.number() >= 1 && v.number() <= 5) return true;
+    return ui::ZOLERRORB(r.s, "El tipo de impresora no es válido."_cp);
+  });
+  r.keys(script({"7", key::kEnter}));
+  r.term.timeout();  // the box comes up before the next key is typed
+  r.keys(script({key::kEnter, key::kF1, key::kDown, key::kDown, key::kDown, key::kEnter}));
+  r.term.timeout();
+  r.keys(script({key::kEnter}));
+  EXPECT_TRUE(ui::READ(r.s));
+  ui::FUNCION(r.s);
+  EXPECT_EQ(type, Value(4.0));
+  EXPECT_EQ(r.term.keys_left(), 0u);
+}
+
+// A quantity ("99999.99") edited with Del and then 7 is 7, the number the field shows
+// before the blank, not 78.
+TEST(RefusedValueTest, QuantityEditedWithDelReadsAsShown) {
+  Rig r;
+  r.term.keep_shots();
+  Value quantity = 8.0;
+  ui::GET(r.s, 11, 44, quantity, "XCANTIDAD", "99999.99");
+  r.keys(script({key::kDel, "7", key::kEnter}));
+  EXPECT_TRUE(ui::READ(r.s));
+  EXPECT_EQ(base::cp850_glyphs_to_utf8(r.term.shot(-1).text_at(11, 44, 8)), "7  8 .00");
+  EXPECT_EQ(quantity, Value(7.0));
+  EXPECT_EQ(r.s.screen().text_at(11, 44, 8), "    7.00");
+}
+
+// After a refused value, Esc still puts back the value the field had on entry, and the
+// validation hears that the field was changed even when the user only presses Enter again.
+TEST(RefusedValueTest, UndoGoesBackToTheValueOnEntry) {
+  Rig r;
+  Value n = 5.0;
+  std::vector<bool> changed;
+  ui::GET(r.s, 3, 3, n, "XN", "99", [&](const Value& v, bool ch) {
+    changed.push_back(ch);
+    return v.number() != 9;
+  });
+  r.keys(script({"9", key::kEnter, key::kEnter, key::kEsc}));
+  ui::READ(r.s);
+  EXPECT_EQ(n, Value(5.0));
+  EXPECT_EQ(changed, (std::vector<bool>{true, true}));
 }
 
 // --- placing fields ---------------------------------------------------------------------

@@ -24,9 +24,11 @@ void FUNCION(Session& s, std::span<const int> keys) {
   for (int n : keys) {
     // F1 asks the field's validation for its look-up list (Enter + code 1); any other
     // function key ends the form (Ctrl-W) and tells which key did it (code n).
-    const int first = n == 1 ? console::key::kEnter : console::key::kCtrlW;
+    const bool lookup = n == 1;
+    const int first = lookup ? console::key::kEnter : console::key::kCtrlW;
+    const int code = lookup ? kLookupRequest : n;
     kb.bind(console::key::function_key(n),
-            [&kb, first, n](const console::HotKeyContext&) { kb.stuff({first, n}); });
+            [&kb, first, code](const console::HotKeyContext&) { kb.stuff({first, code}); });
   }
 }
 

@@ -21,7 +21,15 @@ class Session;
 // The 21 keys whose bindings ZOLSALVAT saves and clears, in their order: F1, F2..F10, Up,
 // Down, Right, Left, Tab, Home, End, Shift-F3, PgDn, PgUp, Esc.
 inline constexpr std::array<int, 21> kSavedKeys = {
-    28, -1, -2, -3, -4, -5, -6, -7, -8, -9, 5, 24, 4, 19, 9, 1, 6, -12, 3, 18, 27};
+    console::key::kF1,    console::key::kF2,    console::key::kF3,     console::key::kF4,
+    console::key::kF5,    console::key::kF6,    console::key::kF7,     console::key::kF8,
+    console::key::kF9,    console::key::kF10,   console::key::kUp,     console::key::kDown,
+    console::key::kRight, console::key::kLeft,  console::key::kTab,    console::key::kHome,
+    console::key::kEnd,   console::key::kShiftF3, console::key::kPgDn, console::key::kPgUp,
+    console::key::kEsc};
+// The code F1 types after Enter (FUNCION): the look-up request a field's validation
+// recognises (last key Enter, next key this code).
+inline constexpr int kLookupRequest = 1;
 // Deepest nesting of ZOLSALVAT levels.
 inline constexpr int kMaxSavedLevels = 7;
 

@@ -66,6 +66,8 @@ bool WAITON(Session& s, const std::vector<std::string>& lines, bool sound,
     screen.write(top + 1 + i, left + 2 + (inner - length(line)) / 2, line);
   }
   if (sound) s.backend().bell();
+  // A wait box tells of work about to start: it is on the screen at once.
+  s.console().show_progress();
   return true;
 }
 
@@ -124,7 +126,7 @@ bool YES_NO2(Session& s, const std::vector<std::string>& question, std::optional
     } else if (k == key::kEsc) {
       answer = false;
       break;
-    } else if (k >= 32 && k <= 255) {
+    } else if (key::is_character(k)) {
       char c = base::upper_char_cp850(static_cast<char>(k));
       if (c == yes_letter || c == no_letter) {
         answer = c == yes_letter;
@@ -212,7 +214,7 @@ ApickResult APICK(Session& s, int top, int left, int bottom, int right,
 
 bool CLRSCR(Session& s, int effect, int delay) {
   console::Screen& screen = s.screen();
-  if (effect == 6) {
+  if (effect == kWipeToMiddle) {
     for (int l = 0, r = console::kCols - 1; l <= r; ++l, --r) {
       screen.clear(0, l, console::kRows - 1, l);
       screen.clear(0, r, console::kRows - 1, r);

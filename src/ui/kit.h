@@ -80,9 +80,10 @@ console::SavedRegion SHADOWBOX(Session& s, int top, int left, int bottom, int ri
 
 // A centred message box with a double frame and shadow, each line centred, in `colour`
 // (applied over the current colour, "" being the default colour; none: the current colour);
-// the current colour is left as it was.  `sound` rings the terminal bell (the old kit's two
-// tones).  Boxes stack: WAITON(s, false) removes the most recent one and restores the screen
-// under it (nothing when none is shown).  Returns true.
+// the current colour is left as it was.  `sound` rings the terminal bell (two
+// tones).  The box is shown at once while work goes on (console.h).  Boxes stack:
+// WAITON(s, false) removes the most recent one and restores the screen under it (nothing
+// when none is shown).  Returns true.
 bool WAITON(Session& s, const std::vector<std::string>& lines, bool sound = true,
             std::optional<std::string_view> colour = std::nullopt);
 bool WAITON(Session& s, std::string_view line, bool sound = true,
@@ -117,11 +118,15 @@ struct ApickResult {
 ApickResult APICK(Session& s, int top, int left, int bottom, int right,
                   const std::vector<std::string>& texts, std::string_view title = {});
 
-// Clears the whole screen in the current colour.  Effect 6: the closing curtain, the
+// The effect of CLRSCR that the program uses: the closing curtain.
+inline constexpr int kWipeToMiddle = 6;
+// The pause CLRSCR makes after each step of the curtain.
+inline constexpr int kWipeDelay = 50;
+// Clears the whole screen in the current colour.  kWipeToMiddle: the closing curtain, the
 // leftmost and rightmost remaining columns cleared over the full height one pair per step
 // towards the middle, with a pause of `delay` after each step.  Other effects clear at once.
 // Leaves the cursor at (0, 0).
-bool CLRSCR(Session& s, int effect = 6, int delay = 50);
+bool CLRSCR(Session& s, int effect = kWipeToMiddle, int delay = kWipeDelay);
 
 // Waits for a key in a wait state that honours hot keys and returns it.  0 waits as long as
 // it takes; n > 0 waits at most n seconds (0 when none came).

@@ -95,7 +95,7 @@ class TextEditor {
       int k = s_.keyboard().wait_key();
       if (!handle(k)) {
         int reply = call(changed_ ? kModeKeyChanged : kModeKey);
-        if (reply == kReplyData && k >= 32 && k <= 255) {
+        if (reply == kReplyData && key::is_character(k)) {
           type_char(static_cast<char>(k));
         } else {
           apply_reply(reply);
@@ -189,9 +189,9 @@ class TextEditor {
       case key::kBackspace: backspace(); break;
       case key::kDel: del(); break;
       case key::kTab: tab(); break;
-      case 25: delete_line(); break;  // Ctrl-Y
+      case key::kCtrlY: delete_line(); break;
       default:
-        if (k >= 32 && k <= 255) {
+        if (key::is_character(k)) {
           type_char(static_cast<char>(k));
           break;
         }

@@ -25,7 +25,7 @@
 // byte for byte).  Other control bytes are shown as the PC shows them.
 //
 // The key routine.  It is called with (mode, line, column) -- the line counted from 1, the
-// column from 0, as the old editor passed them -- and reads the key from last_key():
+// column from 0 -- and reads the key from last_key():
 //   kModeStart  once before editing;
 //   kModeIdle   whenever no key is waiting, before the editor waits for one;
 //   kModeKey / kModeKeyChanged  for a key that the widget does not handle (function keys,

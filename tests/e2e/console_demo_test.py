@@ -39,6 +39,9 @@ def main(demo, term=None):
         for i, (args, code, name) in enumerate(KEYS):
             pane.keys(*args)
             pane.wait_text(9, f"Código {code} = {name}")
+        # The history rows come after row 9 on the pane: wait for them too.
+        pane.wait_for(lambda s: "Código 13 = Intro" in s[20] and "Código 271 = Mays-Tab" in s[21],
+                      "the history of the last keys")
         cells = pane.cells()
 
         def check(row, col, ch, fg, bg):

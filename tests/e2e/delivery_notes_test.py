@@ -13,7 +13,7 @@ import os
 import subprocess
 import sys
 
-from taku_test import (SKIP, Check, exit_status, in_new_datadir, leave, start, table_file,
+from taku_test import (SKIP, Check, back_and_leave, in_new_datadir, start, table_file, to_bar,
                        wait_bar, wait_frame)
 
 READ_ARTICLES = r"""
@@ -78,11 +78,7 @@ def run(taku, datadir, reference):
     check = Check()
     pane = start("taku-notes", datadir, [taku, "TAKU"])
     try:
-        first = pane.wait_for(lambda s: any("¿Tiene Monitor Color?" in r for r in s) or
-                              any("Salir" in r for r in s[1:2]), "the colour question or the bar")
-        if any("¿Tiene Monitor Color?" in r for r in first):
-            pane.keys("Enter")
-        wait_bar(pane)
+        to_bar(pane)
         open_notes(pane, 0, "ALBARANES DE PROVEEDOR")
         screen = enter_note(pane, "4000001", reference, "10")
         check.that(screen[4][13:20] == "4000001", "the supplier on the note:\n" + "\n".join(screen))
@@ -91,10 +87,7 @@ def run(taku, datadir, reference):
         open_notes(pane, 1, "ALBARANES DE CLIENTES")
         screen = enter_note(pane, "4300001", reference, "4")
         check.that(screen[4][13:20] == "4300001", "the customer on the note:\n" + "\n".join(screen))
-        pane.keys("F10")
-        wait_bar(pane)
-        leave(pane)
-        check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+        back_and_leave(pane, check)
     finally:
         pane.close()
     figures = articles(datadir).get(reference)

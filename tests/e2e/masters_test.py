@@ -8,7 +8,7 @@
 import os
 import sys
 
-from taku_test import (SKIP, Check, exit_status, in_new_datadir, leave, start, table_file,
+from taku_test import (SKIP, Check, back_and_leave, in_new_datadir, start, table_file,
                        wait_bar, wait_frame)
 
 # (text typed, key after it or None when the full field moves on by itself, field, stored)
@@ -59,14 +59,13 @@ def add_customer(taku, datadir):
                                "the confirmation")
         pane.keys("S")
         screen = pane.wait_text(0, "Pulse la función deseada. <F10> vuelve al menú principal.")
-        screen = pane.wait_text(4, "4300001")
+        # (rows reach the pane in order: wait for the last one checked)
+        screen = pane.wait_for(lambda s: "4300001" in s[4] and s[18][13:18] == " 20.5",
+                               "the new record on screen")
         check.that(screen[4][29:45] == "FERRETERÍA NÚÑEZ", "the new record on screen:\n" +
                    "\n".join(screen))
         check.that(screen[18][13:18] == " 20.5", "% Contado on screen")
-        pane.keys("F10")
-        wait_bar(pane)
-        leave(pane)
-        check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+        back_and_leave(pane, check)
     finally:
         pane.close()
 

@@ -119,12 +119,33 @@ def leave(pane):
     pane.keys("S")
 
 
-def start(pane_name, datadir, args):
-    """The program in its own tmux server, in the data directory; its exit status goes to
-    the file pane.status_file."""
+def back_and_leave(pane, check):
+    """From a screen: F10 back to the bar, "Salir", and the program ends with 0."""
+    pane.keys("F10")
+    wait_bar(pane)
+    leave(pane)
+    check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
+
+
+COLOUR_QUESTION = "¿Tiene Monitor Color?"
+
+
+def to_bar(pane):
+    """From the start to the menu bar: the colour question, when the company asks it, answered
+    with colour."""
+    first = pane.wait_for(lambda s: any(COLOUR_QUESTION in r for r in s) or
+                          any("Salir" in r for r in s[1:2]), "the colour question or the bar")
+    if any(COLOUR_QUESTION in r for r in first):
+        pane.keys("Enter")
+    return wait_bar(pane)
+
+
+def start(pane_name, datadir, args, size=(80, 25)):
+    """The program in its own tmux server, in the data directory, on a terminal of `size`
+    (columns, rows); its exit status goes to the file pane.status_file."""
     os.chdir(datadir)
     status_file = os.path.join(os.path.dirname(datadir), pane_name + ".status")
-    pane = Pane(wrapped(args, status_file), pane_name)
+    pane = Pane(wrapped(args, status_file), pane_name, size=size)
     pane.status_file = status_file
     return pane
 
@@ -232,11 +253,9 @@ def second_taku(taku, datadir):
         def second_screen():
             return pane.run("capture-pane", "-t", "t:second", "-p", "-N").split("\n")[:25]
 
-        deadline = time.monotonic() + 10
+        # Read once the second program has ended: its whole report is on the pane then.
+        check.that(exit_status(second_status) == 0, "second program ends with 0")
         screen = second_screen()
-        while not any(REPORT in r for r in screen) and time.monotonic() < deadline:
-            time.sleep(0.02)
-            screen = second_screen()
         # (tmux scrolls a dead pane up one line to write its notice below the cursor)
         first = next(i for i, r in enumerate(screen) if REPORT in r)
         check.that(screen[first].startswith("   " + REPORT) and
@@ -244,7 +263,6 @@ def second_taku(taku, datadir):
                    screen[first + 9].startswith("   BUFFERS=10"),
                    "the report's lines:\n" + "\n".join(screen))
         check.that(any("Soporte técnico" in r for r in screen), "support line")
-        check.that(exit_status(second_status) == 0, "second program ends with 0")
         check.that(snapshot(datadir) == before, "the second program changed nothing")
         # The first one goes on.
         leave(pane)

@@ -12,7 +12,7 @@ ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
 class Pane:
-    def __init__(self, command, name, env=None):
+    def __init__(self, command, name, env=None, size=(80, 25)):
         if shutil.which("tmux") is None:
             print("tmux is not installed: skipped")
             sys.exit(77)
@@ -23,7 +23,8 @@ class Pane:
             shell_cmd = "env " + " ".join(f"{k}={v}" for k, v in env.items()) + " " + shell_cmd
         # The options must hold before the program starts: the server starts with a shell
         # that waits, the options are set, then the program is run in a new window.
-        self.run("new-session", "-d", "-x", "80", "-y", "25", "-s", "t", "sleep 600")
+        self.run("new-session", "-d", "-x", str(size[0]), "-y", str(size[1]), "-s", "t",
+                 "sleep 600")
         self.run("set", "-g", "remain-on-exit", "on")
         self.run("set", "-s", "escape-time", "10")
         # The program's window is named and always addressed by that name: a bare "t" is now
@@ -33,11 +34,17 @@ class Pane:
         self.run("new-window", "-t", "t:", "-n", "prog", shell_cmd)
 
     def run(self, *args):
-        return subprocess.run(self.tmux + list(args), check=True, capture_output=True,
-                              text=True).stdout
+        done = subprocess.run(self.tmux + list(args), capture_output=True, text=True)
+        if done.returncode != 0:
+            raise AssertionError(f"tmux {' '.join(args)}: {done.stderr.strip()}")
+        return done.stdout
 
     def close(self):
         subprocess.run(self.tmux + ["kill-server"], capture_output=True)
+
+    def resize(self, cols, rows):
+        """The window (the program's terminal) made cols x rows."""
+        self.run("resize-window", "-t", self.target, "-x", str(cols), "-y", str(rows))
 
     def keys(self, *names):
         self.run("send-keys", "-t", self.target, *names)

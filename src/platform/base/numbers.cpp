@@ -14,6 +14,7 @@ namespace {
 constexpr double kNoFraction = 1e15;  // at or above: a double has no decimals left to round
 constexpr int kMaxDecimals = 15;
 constexpr int kMaxWidth = 255;
+constexpr int kMaxWidthLimit = 65535;  // "@Sn"
 
 // A rounded number as decimal digits: value = (negative ? -1 : 1) * integer.fraction.
 struct DecimalDigits {
@@ -96,47 +97,13 @@ bool is_zero(const DecimalDigits& d) {
   return d.integer == "0" && d.fraction.find_first_not_of('0') == std::string::npos;
 }
 
-struct Picture {
-  std::string functions;  // upper-cased letters after "@"
-  std::string_view tmpl;
-  int width_limit = -1;  // "@Sn"
-  bool has(char f) const { return functions.find(f) != std::string::npos; }
-};
-
-Picture parse_picture(std::string_view picture) {
-  Picture p;
-  if (!picture.empty() && picture[0] == '@') {
-    const std::size_t blank = picture.find(' ');
-    std::string_view f = picture.substr(1, blank == std::string_view::npos ? std::string_view::npos : blank - 1);
-    p.tmpl = blank == std::string_view::npos ? std::string_view{} : picture.substr(blank + 1);
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      char c = upper_char(f[i]);
-      if (c == 'S') {
-        int n = 0;
-        bool any = false;
-        while (i + 1 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '9') {
-          n = std::min(n * 10 + (f[++i] - '0'), kMaxWidth * 256);
-          any = true;
-        }
-        if (any) p.width_limit = n;
-      }
-      p.functions += c;
-    }
-  } else {
-    p.tmpl = picture;
-  }
-  return p;
-}
-
-bool is_digit_position(char c) { return c == '9' || c == '#'; }
-
 // Fills a number template; false when the number does not fit.
 bool fill_template(const DecimalDigits& d, std::string_view tmpl, std::size_t point, bool european,
                    std::string& out) {
   out.assign(tmpl);
   const std::size_t int_end = point == std::string_view::npos ? tmpl.size() : point;
   const bool no_integer_positions =
-      std::none_of(tmpl.begin(), tmpl.begin() + static_cast<std::ptrdiff_t>(int_end), is_digit_position);
+      std::none_of(tmpl.begin(), tmpl.begin() + static_cast<std::ptrdiff_t>(int_end), is_digit_slot);
   // "0" before the point is not shown by a template that has no place for it.
   std::string_view digits = d.integer;
   if (no_integer_positions && digits == "0") digits = {};
@@ -144,7 +111,7 @@ bool fill_template(const DecimalDigits& d, std::string_view tmpl, std::size_t po
   std::size_t leftmost = int_end;     // position of the leftmost placed digit
   for (std::size_t i = int_end; i-- > 0;) {
     const char c = tmpl[i];
-    if (is_digit_position(c)) {
+    if (is_digit_slot(c)) {
       if (left > 0) {
         out[i] = digits[--left];
         leftmost = i;
@@ -159,14 +126,14 @@ bool fill_template(const DecimalDigits& d, std::string_view tmpl, std::size_t po
   if (d.negative) {
     if (leftmost == 0 || leftmost > int_end) return false;
     const std::size_t p = leftmost - 1;
-    if (out[p] != ' ' || !(is_digit_position(tmpl[p]) || tmpl[p] == ',')) return false;
+    if (out[p] != ' ' || !(is_digit_slot(tmpl[p]) || tmpl[p] == ',')) return false;
     out[p] = '-';
   }
   if (point != std::string_view::npos) {
     out[point] = european ? ',' : '.';
     std::size_t f = 0;
     for (std::size_t i = point + 1; i < tmpl.size(); ++i) {
-      if (is_digit_position(tmpl[i])) out[i] = f < d.fraction.size() ? d.fraction[f++] : '0';
+      if (is_digit_slot(tmpl[i])) out[i] = f < d.fraction.size() ? d.fraction[f++] : '0';
     }
   }
   return true;
@@ -179,6 +146,40 @@ std::string left_justify(const std::string& s) {
 }
 
 }  // namespace
+
+Picture parse_picture(std::string_view picture) {
+  Picture p;
+  if (!picture.empty() && picture[0] == '@') {
+    const std::size_t blank = picture.find(' ');
+    std::string_view f = picture.substr(1, blank == std::string_view::npos ? std::string_view::npos : blank - 1);
+    if (blank != std::string_view::npos) p.tmpl = std::string(picture.substr(blank + 1));
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      const char c = upper_char(f[i]);
+      if (c == 'S') {
+        int n = 0;
+        bool any = false;
+        while (i + 1 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '9') {
+          n = std::min(n * 10 + (f[++i] - '0'), kMaxWidthLimit);
+          any = true;
+        }
+        if (any) p.width_limit = n;
+      }
+      p.functions += c;
+    }
+  } else {
+    p.tmpl = std::string(picture);
+  }
+  return p;
+}
+
+bool is_text_slot(char t) {
+  switch (upper_char(t)) {
+    case '!': case 'X': case '9': case '#': case 'A': case 'N': case 'L': case 'Y':
+      return true;
+    default:
+      return false;
+  }
+}
 
 double round(double x, int decimals) {
   if (!std::isfinite(x) || std::fabs(x) >= kNoFraction) return x;
@@ -234,8 +235,7 @@ double val(std::string_view text) {
   return r == 0.0 ? 0.0 : r;  // no negative zero
 }
 
-std::string transform_number(double x, std::string_view picture) {
-  const Picture p = parse_picture(picture);
+std::string transform_number(double x, const Picture& p) {
   const bool european = p.has('E');
   std::string out;
   if (p.tmpl.empty()) {
@@ -248,24 +248,23 @@ std::string transform_number(double x, std::string_view picture) {
     }
     if (p.has('Z') && round(x, whole ? 0 : 2) == 0.0) out.assign(out.size(), ' ');
   } else {
-    const std::size_t point = p.tmpl.find('.');
+    const std::string_view tmpl = p.tmpl;
+    const std::size_t point = tmpl.find('.');
     int decimals = 0;
     if (point != std::string_view::npos) {
-      decimals = static_cast<int>(std::count_if(p.tmpl.begin() + static_cast<std::ptrdiff_t>(point),
-                                                p.tmpl.end(), is_digit_position));
+      decimals = static_cast<int>(std::count_if(tmpl.begin() + static_cast<std::ptrdiff_t>(point),
+                                                tmpl.end(), is_digit_slot));
     }
-    if (!std::isfinite(x)) return std::string(p.tmpl.size(), '*');
+    if (!std::isfinite(x)) return std::string(tmpl.size(), '*');
     const DecimalDigits d = decimal_digits(x, std::min(decimals, kMaxDecimals));
-    if (!fill_template(d, p.tmpl, point, european, out)) return std::string(p.tmpl.size(), '*');
+    if (!fill_template(d, tmpl, point, european, out)) return std::string(tmpl.size(), '*');
     if (p.has('Z') && is_zero(d)) out.assign(out.size(), ' ');
   }
   if (p.has('B')) out = left_justify(out);
   return out;
 }
 
-std::string transform_text(std::string_view text, std::string_view picture) {
-  const Picture p = parse_picture(picture);
-  const bool all_upper = p.has('!');
+std::string transform_text(std::string_view text, const Picture& p) {
   std::string out;
   if (p.tmpl.empty()) {
     out.assign(text);
@@ -273,42 +272,28 @@ std::string transform_text(std::string_view text, std::string_view picture) {
     out.reserve(p.tmpl.size());
     std::size_t j = 0;
     for (const char t : p.tmpl) {
-      switch (t) {
-        case '!':
-        case 'X':
-        case 'x':
-        case '9':
-        case '#':
-        case 'A':
-        case 'a':
-        case 'N':
-        case 'n':
-        case 'L':
-        case 'l': {
-          const char c = j < text.size() ? text[j] : ' ';
-          ++j;
-          out += t == '!' ? upper_char(c) : c;
-          break;
-        }
-        default:
-          out += t;
+      if (!is_text_slot(t)) {
+        out += t;
+        continue;
       }
+      const char c = j < text.size() ? text[j] : ' ';
+      ++j;
+      out += t == '!' ? upper_char(c) : c;
     }
   }
-  if (all_upper) out = upper(out);
+  if (p.upper()) out = upper(out);
   if (p.width_limit >= 0 && out.size() > static_cast<std::size_t>(p.width_limit)) {
     out.resize(static_cast<std::size_t>(p.width_limit));
   }
   return out;
 }
 
-std::string transform(const Value& value, std::string_view picture) {
+std::string transform(const Value& value, const Picture& p) {
   switch (value.type()) {
-    case ValueType::kNumber: return transform_number(value.number(), picture);
-    case ValueType::kText: return transform_text(value.text(), picture);
+    case ValueType::kNumber: return transform_number(value.number(), p);
+    case ValueType::kText: return transform_text(value.text(), p);
     case ValueType::kDate: return dtoc(value.date());
     case ValueType::kLogical: {
-      const Picture p = parse_picture(picture);
       const bool yes_no = !p.tmpl.empty() && upper_char(p.tmpl[0]) == 'Y';
       if (yes_no) return value.logical() ? "Y" : "N";
       return value.logical() ? "T" : "F";
@@ -316,6 +301,18 @@ std::string transform(const Value& value, std::string_view picture) {
     case ValueType::kNil: break;
   }
   return {};
+}
+
+std::string transform_number(double x, std::string_view picture) {
+  return transform_number(x, parse_picture(picture));
+}
+
+std::string transform_text(std::string_view text, std::string_view picture) {
+  return transform_text(text, parse_picture(picture));
+}
+
+std::string transform(const Value& value, std::string_view picture) {
+  return transform(value, parse_picture(picture));
 }
 
 }  // namespace base

@@ -44,10 +44,30 @@ std::string str(double x, int width = 10, int decimals = 0);
 // A number beyond the range of a double gives 0.
 double val(std::string_view text);
 
-// The run time's TRANSFORM for the pictures this system uses.
+// A picture: an optional function part ("@" followed by letters up to the first blank or
+// the end) and a template (the rest).  One parse serves both the display (TRANSFORM) and the
+// form reader's entry.
+//   functions: the letters after "@", upper-cased ("!" upper case, "K" clear on the first
+//   key, "S" + digits the visible width, "E" European, "Z" zero as blanks, "B" left-justified)
+//   template: one character per position; for texts "!", "X", "9", "A", "N", "#", "L" and
+//   "Y" (either case) take a character, anything else is shown as it is; for numbers "9"
+//   and "#" are digit positions, the first "." the decimal point, "," a thousands separator.
+struct Picture {
+  std::string functions;
+  std::string tmpl;
+  int width_limit = -1;  // "@Sn": n (0-65535); -1 without
+  bool has(char f) const { return functions.find(f) != std::string::npos; }
+  bool upper() const { return has('!'); }
+  bool clear_first() const { return has('K'); }
+};
+Picture parse_picture(std::string_view picture);
+// Template characters that take a character of a text.
+bool is_text_slot(char t);
+// Template characters that take a digit of a number.
+inline bool is_digit_slot(char t) { return t == '9' || t == '#'; }
+
+// TRANSFORM for the pictures this system uses.
 //
-// A picture is an optional function part ("@" followed by letters up to the first blank or
-// the end) and a template (the rest).
 // Numbers:
 //   template "9" and "#" are digit positions, the first "." the decimal point, "," a
 //   thousands separator (shown only between digits, else a blank); any other template
@@ -62,13 +82,17 @@ double val(std::string_view text);
 //   "@!" upper-cases the whole text (a-z only, as upper()).  "@Sn" shows the first n
 //   characters (the visible part of a scrolling field).  "@K" changes nothing.
 //   With a template the result has the template's width: "!" shows the character
-//   upper-cased, "X", "9", "A", "N", "#" and "L" show it as it is (blank when the text is
-//   shorter), any other character is shown itself.  Without template the text is shown
-//   whole.
+//   upper-cased, the other slots ("X", "9", "A", "N", "#", "L", "Y") show it as it is
+//   (blank when the text is shorter), any other character is shown itself.  Without
+//   template the text is shown whole.
 // Dates show as dtoc(); logicals as "T"/"F" ("Y"/"N" with a "Y" template); nil as "".
 std::string transform(const Value& value, std::string_view picture);
 std::string transform_number(double x, std::string_view picture);
 std::string transform_text(std::string_view text, std::string_view picture);
+// The same on a parsed picture.
+std::string transform(const Value& value, const Picture& picture);
+std::string transform_number(double x, const Picture& picture);
+std::string transform_text(std::string_view text, const Picture& picture);
 
 }  // namespace base
 

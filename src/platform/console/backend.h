@@ -31,6 +31,9 @@ class Backend : public KeySource {
   virtual void bell() {}
   // Bytes written to the terminal so far (0 for back ends that write none).
   virtual std::uint64_t bytes_written() const { return 0; }
+  // Whether a user watches the screen while the program works, so that the console shows
+  // work in progress (console.h); the headless back end of the tests does only when told.
+  virtual bool watched() const { return false; }
 };
 
 }  // namespace console

@@ -12,7 +12,7 @@
 // N/N), or a number 0-15.  "+" anywhere in a pair makes the foreground bright, "*" makes the
 // background blink (bright).  "W" alone is "W/N"; "/B" is "N/B".
 //
-// How a spec applies (as the old run time did): the empty spec (or only blanks) selects the
+// How a spec applies: the empty spec (or only blanks) selects the
 // default colours "W/N,N/W,N/N,N/N,N/W"; otherwise every pair the colour spec gives replaces that
 // slot and every slot it leaves empty ("W/B,,,,R/W") or omits keeps its current colour.  So
 // "G/N,N/G" applied over the default gives standard G/N, enhanced N/G, border N/N,

@@ -9,6 +9,20 @@
 //   console::Console con(term);
 //   con.screen().write(0, 0, "Hola");
 //   int k = con.keyboard().inkey(console::Wait::forever());
+//
+// Work in progress: between two waits for a key the program works, and what it writes
+// meanwhile (the message line, a routine's own progress fields, a wait box) is shown as it
+// changes, at most every kProgressEvery: after each change of the screen the console looks
+// at a coarse clock (a few nanoseconds) and shows the screen when that long has passed since
+// it last did, or since the key that started the work.  A change followed by a stretch of
+// work that writes nothing would wait for the next change or wait, so a routine about to
+// start such a stretch (a wait box, an index build) calls show_progress() after its message.
+// Back ends that nobody watches (the tests' headless one) show progress only after
+// set_progress(true).
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
 
 #include "platform/console/backend.h"
 #include "platform/console/keyboard.h"
@@ -18,10 +32,11 @@ namespace console {
 
 class Console {
  public:
-  explicit Console(Backend& backend) : backend_(backend), keyboard_(backend) {
-    backend_.attach(screen_);
-    keyboard_.set_before_wait([this] { present(); });
-  }
+  static constexpr std::chrono::milliseconds kProgressEvery{100};
+  using TimePoint = std::chrono::steady_clock::time_point;
+  using Clock = std::function<TimePoint()>;
+
+  explicit Console(Backend& backend);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -30,12 +45,30 @@ class Console {
   Keyboard& keyboard() { return keyboard_; }
   Backend& backend() { return backend_; }
   // Shows what changed now (the keyboard also does it before waiting).
-  void present() { backend_.present(screen_); }
+  void present();
+
+  // --- work in progress -----------------------------------------------------------------
+  void set_progress(bool on) { progress_ = on; }
+  bool progress() const { return progress_; }
+  // The clock of the progress (for tests; empty: the system's coarse monotonic clock).
+  void set_clock(Clock clock);
+  // Shows the screen now when progress is shown: for a routine that has written what it is
+  // about to do and then works without writing.
+  void show_progress();
+  // Screens shown for work in progress so far.
+  std::uint64_t progress_shows() const { return progress_shows_; }
 
  private:
+  static void screen_changed(void* console);
+  TimePoint now() const;
+
   Backend& backend_;
   Screen screen_;
   Keyboard keyboard_;
+  bool progress_ = false;
+  Clock clock_;
+  TimePoint last_shown_{};
+  std::uint64_t progress_shows_ = 0;
 };
 
 }  // namespace console

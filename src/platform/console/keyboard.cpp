@@ -40,9 +40,15 @@ int Keyboard::take(Wait wait) {
   }
   if (!wait.wait_forever && wait.secs <= 0) return from_source(std::chrono::milliseconds(0));
   if (before_wait_) before_wait_();
-  if (wait.wait_forever) return from_source(std::nullopt);
-  auto ms = static_cast<long long>(std::ceil(wait.secs * 1000.0));
-  return from_source(std::chrono::milliseconds(ms));
+  int k = key::kNone;
+  if (wait.wait_forever) {
+    k = from_source(std::nullopt);
+  } else {
+    auto ms = static_cast<long long>(std::ceil(wait.secs * 1000.0));
+    k = from_source(std::chrono::milliseconds(ms));
+  }
+  if (after_wait_) after_wait_();
+  return k;
 }
 
 int Keyboard::next_key() {

@@ -3,7 +3,7 @@
 
 // The keyboard: PC key codes, one type-ahead queue the program can fill, and hot keys.
 //
-// Codes are the old run time's: printable characters are their CP850 byte (32-255), control
+// The program's key codes: printable characters are their CP850 byte (32-255), control
 // letters 1-26, and the special keys below.  Several keys share the code of a control
 // letter (Up = Ctrl-E = 5 ...), exactly as on the PC, so a terminal that cannot send a key
 // still reaches it through its control letter.  0 means "no key".
@@ -47,7 +47,15 @@ inline constexpr int kCtrlPgDn = 30;
 inline constexpr int kCtrlUp = 397;
 inline constexpr int kCtrlDown = 401;
 inline constexpr int kShiftTab = 271;
+// Control letters the form reader and the editors give a meaning of their own (the same
+// codes as the cursor keys above where they coincide: Ctrl-B = Ctrl-Right, Ctrl-Z =
+// Ctrl-Left, Ctrl-W = Ctrl-End).
+inline constexpr int kCtrlB = 2;
+inline constexpr int kCtrlT = 20;
+inline constexpr int kCtrlU = 21;
 inline constexpr int kCtrlW = 23;
+inline constexpr int kCtrlY = 25;
+inline constexpr int kCtrlZ = 26;
 inline constexpr int kF1 = 28;
 inline constexpr int kF2 = -1;
 inline constexpr int kF3 = -2;
@@ -65,6 +73,11 @@ inline constexpr int kCtrlF1 = -20;
 inline constexpr int kCtrlF10 = -29;
 inline constexpr int kAltF1 = -30;
 inline constexpr int kAltF10 = -39;
+
+// Printable characters: their CP850 byte, 32-255.
+inline constexpr int kFirstCharacter = 32;
+inline constexpr int kLastCharacter = 255;
+constexpr bool is_character(int code) { return code >= kFirstCharacter && code <= kLastCharacter; }
 
 // Ctrl + letter ('A'..'Z' or 'a'..'z') -> 1..26.
 constexpr int ctrl(char letter) { return (letter & 0x1F); }
@@ -113,8 +126,10 @@ class Keyboard {
  public:
   explicit Keyboard(KeySource& source);
 
-  // Called before every read that may wait (the console presents the screen there).
+  // Called before every read that may wait (the console presents the screen there), and
+  // after it (the work that follows the key starts then).
   void set_before_wait(std::function<void()> hook) { before_wait_ = std::move(hook); }
+  void set_after_wait(std::function<void()> hook) { after_wait_ = std::move(hook); }
 
   // --- type-ahead -----------------------------------------------------------------------
   // Puts codes at the end of the type-ahead queue.  Stuffed codes come out exactly as
@@ -137,7 +152,7 @@ class Keyboard {
   // The key that the next read will take, without taking it; 0 when none is waiting.  Never
   // waits.
   int next_key();
-  // Reads one key as the old INKEY: no hot keys.  Returns 0 when the wait ends without a
+  // Reads one key (INKEY): no hot keys.  Returns 0 when the wait ends without a
   // key.  The key taken becomes last_key(); a read that ends without a key leaves it as it
   // was.
   int inkey(Wait wait = Wait::none());
@@ -164,6 +179,7 @@ class Keyboard {
 
   KeySource& source_;
   std::function<void()> before_wait_;
+  std::function<void()> after_wait_;
   std::deque<int> queue_;
   int last_key_ = 0;
   std::map<int, HotKeyHandler> bindings_;

@@ -42,6 +42,12 @@ void Screen::write(int row, int col, std::string_view text, ColorUse use) {
   write(row, col, text, use == ColorUse::kStandard ? color_.standard() : color_.enhanced());
 }
 
+void Screen::set_change_hook(ChangeHook hook, void* context) {
+  hook_.fn = hook;
+  hook_.context = context;
+  hook_.told = changes_;
+}
+
 void Screen::write(int row, int col, std::string_view text, Attr attr) {
   if (row < 0 || row >= kRows) return;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -50,23 +56,35 @@ void Screen::write(int row, int col, std::string_view text, Attr attr) {
     if (c >= 0) set_cell(row, static_cast<int>(c), Cell{static_cast<unsigned char>(text[i]), attr});
   }
   long end = static_cast<long>(col) + static_cast<long>(text.size());
-  set_cursor(row, static_cast<int>(std::clamp(end, 0L, static_cast<long>(kCols - 1))));
+  move_cursor(row, static_cast<int>(std::clamp(end, 0L, static_cast<long>(kCols - 1))));
+  changed();
 }
 
-void Screen::put(int row, int col, unsigned char ch, Attr attr) {
+void Screen::put_cell(int row, int col, unsigned char ch, Attr attr) {
   if (on_screen(row, col)) set_cell(row, col, Cell{ch, attr});
 }
 
-void Screen::fill(int top, int left, int bottom, int right, unsigned char ch, Attr attr) {
+void Screen::put(int row, int col, unsigned char ch, Attr attr) {
+  put_cell(row, col, ch, attr);
+  changed();
+}
+
+void Screen::fill_cells(int top, int left, int bottom, int right, unsigned char ch, Attr attr) {
   if (!clip(top, left, bottom, right)) return;
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) set_cell(r, c, Cell{ch, attr});
+}
+
+void Screen::fill(int top, int left, int bottom, int right, unsigned char ch, Attr attr) {
+  fill_cells(top, left, bottom, right, ch, attr);
+  changed();
 }
 
 void Screen::paint(int top, int left, int bottom, int right, Attr attr) {
   if (!clip(top, left, bottom, right)) return;
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) set_cell(r, c, Cell{cells_[r * kCols + c].ch, attr});
+  changed();
 }
 
 void Screen::clear(int top, int left, int bottom, int right) {
@@ -74,15 +92,21 @@ void Screen::clear(int top, int left, int bottom, int right) {
 }
 
 void Screen::clear() {
-  clear(0, 0, kRows - 1, kCols - 1);
-  set_cursor(0, 0);
+  fill_cells(0, 0, kRows - 1, kCols - 1, ' ', color_.standard());
+  move_cursor(0, 0);
+  changed();
 }
 
 void Screen::scroll(int top, int left, int bottom, int right, int lines) {
+  scroll_cells(top, left, bottom, right, lines);
+  changed();
+}
+
+void Screen::scroll_cells(int top, int left, int bottom, int right, int lines) {
   if (!clip(top, left, bottom, right)) return;
   int height = bottom - top + 1;
   if (lines == 0 || lines >= height || lines <= -height) {
-    clear(top, left, bottom, right);
+    fill_cells(top, left, bottom, right, ' ', color_.standard());
     return;
   }
   const Cell blank{' ', color_.standard()};
@@ -120,6 +144,7 @@ void Screen::restore_at(const SavedRegion& region, int top, int left) {
     for (int c = 0; c < width; ++c)
       if (on_screen(top + r, left + c))
         set_cell(top + r, left + c, region.cells_[static_cast<std::size_t>(r * width + c)]);
+  changed();
 }
 
 void Screen::box(int top, int left, int bottom, int right, std::string_view frame,
@@ -134,22 +159,28 @@ void Screen::box(int top, int left, int bottom, int right, std::string_view fram
     return i < frame.size() ? static_cast<unsigned char>(frame[i]) : static_cast<unsigned char>(' ');
   };
   if (!fill_char && frame.size() > 8) fill_char = static_cast<unsigned char>(frame[8]);
-  if (fill_char) fill(top + 1, left + 1, bottom - 1, right - 1, *fill_char, attr);
+  if (fill_char) fill_cells(top + 1, left + 1, bottom - 1, right - 1, *fill_char, attr);
   for (int c = left + 1; c < right; ++c) {
-    put(top, c, part(1), attr);
-    put(bottom, c, part(5), attr);
+    put_cell(top, c, part(1), attr);
+    put_cell(bottom, c, part(5), attr);
   }
   for (int r = top + 1; r < bottom; ++r) {
-    put(r, right, part(3), attr);
-    put(r, left, part(7), attr);
+    put_cell(r, right, part(3), attr);
+    put_cell(r, left, part(7), attr);
   }
-  put(bottom, right, part(4), attr);
-  put(bottom, left, part(6), attr);
-  put(top, right, part(2), attr);
-  put(top, left, part(0), attr);
+  put_cell(bottom, right, part(4), attr);
+  put_cell(bottom, left, part(6), attr);
+  put_cell(top, right, part(2), attr);
+  put_cell(top, left, part(0), attr);
+  changed();
 }
 
 void Screen::set_cursor(int row, int col) {
+  move_cursor(row, col);
+  changed();
+}
+
+void Screen::move_cursor(int row, int col) {
   pending_wrap_ = false;
   row = std::clamp(row, 0, kRows - 1);
   col = std::clamp(col, 0, kCols - 1);
@@ -163,6 +194,7 @@ void Screen::set_cursor_visible(bool visible) {
   if (visible == cursor_visible_) return;
   cursor_visible_ = visible;
   ++changes_;
+  changed();
 }
 
 void Screen::tty_write(std::string_view text) {
@@ -171,7 +203,7 @@ void Screen::tty_write(std::string_view text) {
   auto new_line = [&] {
     col = 0;
     if (row == kRows - 1) {
-      scroll(0, 0, kRows - 1, kCols - 1, 1);
+      scroll_cells(0, 0, kRows - 1, kCols - 1, 1);
     } else {
       ++row;
     }
@@ -191,12 +223,13 @@ void Screen::tty_write(std::string_view text) {
   // A line that ends exactly at the right edge leaves the cursor there; the next character
   // goes to the next row.
   if (col >= kCols) {
-    set_cursor(row, kCols - 1);
+    move_cursor(row, kCols - 1);
     pending_wrap_ = true;
   } else {
-    set_cursor(row, col);
+    move_cursor(row, col);
     pending_wrap_ = false;
   }
+  changed();
 }
 
 void Screen::tty_line(std::string_view text) {

@@ -73,7 +73,7 @@ class Screen {
   // Writes CP850 text from (row, col) in the standard / enhanced colour or a given attribute.
   // Clipped at the right edge; a row outside 0-24 writes nothing; a negative column drops
   // the characters that fall left of column 0.  Leaves the cursor just after the text, at
-  // (row, col + length), clamped to the screen, as the old run time's positioned output did.
+  // (row, col + length), clamped to the screen, as every positioned output of the program.
   void write(int row, int col, std::string_view text, ColorUse use = ColorUse::kStandard);
   void write(int row, int col, std::string_view text, Attr attr);
   // One cell, without moving the cursor.
@@ -140,10 +140,35 @@ class Screen {
   // True for rows changed since the last mark_clean().
   bool row_dirty(int row) const;
   void mark_clean();
+  // Called after each operation that changed the screen, once the operation is complete
+  // (the console uses it to show work in progress).  A copy of the screen has no hook.
+  using ChangeHook = void (*)(void* context);
+  void set_change_hook(ChangeHook hook, void* context);
 
  private:
   void set_cell(int row, int col, Cell c);
   void touch_row(int row);
+  // The operations without telling the hook (the public ones tell it once, at their end).
+  void fill_cells(int top, int left, int bottom, int right, unsigned char ch, Attr attr);
+  void scroll_cells(int top, int left, int bottom, int right, int lines);
+  void move_cursor(int row, int col);
+  void put_cell(int row, int col, unsigned char ch, Attr attr);
+  void changed() {
+    if (hook_.fn != nullptr && changes_ != hook_.told) {
+      hook_.told = changes_;
+      hook_.fn(hook_.context);
+    }
+  }
+
+  // Not copied with the screen: a copy belongs to nobody.
+  struct Hook {
+    Hook() = default;
+    Hook(const Hook&) {}
+    Hook& operator=(const Hook&) { return *this; }
+    ChangeHook fn = nullptr;
+    void* context = nullptr;
+    std::uint64_t told = 0;
+  };
 
   std::array<Cell, kRows * kCols> cells_;
   ColorSpec color_;
@@ -153,6 +178,7 @@ class Screen {
   bool pending_wrap_ = false;  // teletype output filled the row up to the right edge
   std::uint64_t changes_ = 0;
   std::uint32_t dirty_rows_ = 0;
+  Hook hook_;
 };
 
 }  // namespace console

@@ -168,7 +168,7 @@ std::string render_changes(const Screen* from, const Screen& to, ColorDepth dept
 }
 
 TerminalBackend::TerminalBackend(int in, int out) : in_(in), out_(out) {
-  if (!isatty(in_)) throw base::Error("TERM", 1, "La entrada no es un terminal");
+  if (!isatty(in_)) throw base::Error("CONSOLA", 1, "La entrada no es un terminal");
   const char* term = std::getenv("TERM");
   depth_ = color_depth_for(term ? term : "");
   size_ = query_size(out_);
@@ -180,7 +180,7 @@ TerminalBackend::~TerminalBackend() { restore(); }
 void TerminalBackend::enter_raw() {
   termios original{};
   if (tcgetattr(in_, &original) != 0)
-    throw base::Error("TERM", 2, "No se puede preparar el terminal", "tcgetattr", {}, errno);
+    throw base::Error("CONSOLA", 2, "No se puede preparar el terminal", "tcgetattr", {}, errno);
   termios raw = original;
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN | ECHO | ICANON);
@@ -237,7 +237,7 @@ void TerminalBackend::check_resize() {
 
 void TerminalBackend::present(const Screen& screen) {
   check_resize();
-  if (size_.rows < kRows || size_.cols < kCols) {
+  if (too_small()) {
     if (!too_small_) {
       std::string msg = "\x1b[0m\x1b[2J\x1b[H";
       msg += kTooSmall;
@@ -260,6 +260,18 @@ void TerminalBackend::present(const Screen& screen) {
   shown_from_ = &screen;
   shown_change_count_ = screen.change_count();
   need_full_ = false;
+}
+
+bool TerminalBackend::too_small() const { return size_.rows < kRows || size_.cols < kCols; }
+
+void TerminalBackend::take_keys(const std::vector<int>& keys) {
+  if (keys.empty()) return;
+  if (too_small()) {
+    // The user cannot see what a key would act on: it is dropped, with a beep.
+    bell();
+    return;
+  }
+  ready_.insert(ready_.end(), keys.begin(), keys.end());
 }
 
 bool TerminalBackend::wait_readable(std::optional<std::chrono::milliseconds> timeout) {
@@ -296,7 +308,7 @@ int TerminalBackend::read_key(std::optional<std::chrono::milliseconds> timeout) 
     if (decoder_.pending()) {
       auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_byte_);
       if (since >= kEscTime) {
-        for (int k : decoder_.idle()) ready_.push_back(k);
+        take_keys(decoder_.idle());
         continue;
       }
       if (!left || *left > kEscTime - since) left = kEscTime - since;
@@ -306,12 +318,12 @@ int TerminalBackend::read_key(std::optional<std::chrono::milliseconds> timeout) 
       ssize_t n = read(in_, buf, sizeof buf);
       if (n > 0) {
         last_byte_ = Clock::now();
-        for (int k : decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n))))
-          ready_.push_back(k);
+        check_resize();
+        take_keys(decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n))));
         continue;
       }
       if (n == 0 || (errno != EINTR && errno != EAGAIN))
-        throw base::Error("TERM", 3, "Se ha perdido el terminal", "read", {}, n == 0 ? 0 : errno);
+        throw base::Error("CONSOLA", 3, "Se ha perdido el terminal", "read", {}, n == 0 ? 0 : errno);
       continue;
     }
     if (timeout && Clock::now() - start >= *timeout) {

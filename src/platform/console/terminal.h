@@ -15,7 +15,9 @@
 //   so what it shows last stays visible after it ends; the cursor is left where the program
 //   put it.
 // - A terminal smaller than 80x25 shows a message asking for a bigger one until it is
-//   resized (SIGWINCH); then the screen is drawn in full.
+//   resized (SIGWINCH); then the screen is drawn in full.  Meanwhile every key typed is
+//   dropped with a beep (the user cannot see what it would act on): reads wait on as if
+//   nothing had been typed, and input resumes once the screen is back.
 // - The terminal settings are restored at exit, on destruction and on SIGSEGV, SIGABRT,
 //   SIGTERM, SIGHUP, SIGINT (restored, then the signal is raised again).
 
@@ -25,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console/backend.h"
 #include "platform/console/decoder.h"
@@ -60,6 +63,7 @@ class TerminalBackend : public Backend {
   void resume() override;
   void bell() override;
   std::uint64_t bytes_written() const override { return bytes_written_; }
+  bool watched() const override { return true; }
 
   // Puts the terminal back as it was (also done by the destructor; safe to call twice).
   void restore();
@@ -68,6 +72,9 @@ class TerminalBackend : public Backend {
   void enter_raw();
   void write_out(std::string_view bytes);
   void check_resize();
+  bool too_small() const;
+  // Keys decoded from the terminal: kept for the reads, or dropped while it is too small.
+  void take_keys(const std::vector<int>& keys);
   bool wait_readable(std::optional<std::chrono::milliseconds> timeout);
 
   int in_;

@@ -220,6 +220,14 @@ class Pty : public ::testing::Test {
     }
     return out;
   }
+  // The terminal made rows x cols; `tell` sends the program the resize signal.
+  void resize(int rows, int cols, bool tell = true) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+    if (tell) raise(SIGWINCH);
+  }
   void type(std::string_view bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -294,10 +302,7 @@ TEST_F(Pty, OneFieldChangeWritesFewBytes) {
 }
 
 TEST_F(Pty, SmallTerminalGetsAMessage) {
-  winsize ws{};
-  ws.ws_row = 24;
-  ws.ws_col = 80;
-  ioctl(master_, TIOCSWINSZ, &ws);
+  resize(24, 80, false);
   TerminalBackend term(slave_, slave_);
   Console con(term);
   con.screen().write(0, 0, "contenido");
@@ -308,14 +313,42 @@ TEST_F(Pty, SmallTerminalGetsAMessage) {
   EXPECT_EQ(out.find("contenido"), std::string::npos);
 
   // Made big enough: the resize brings the whole screen back.
-  ws.ws_row = 30;
-  ws.ws_col = 100;
-  ioctl(master_, TIOCSWINSZ, &ws);
-  raise(SIGWINCH);
+  resize(30, 100);
   EXPECT_EQ(term.read_key(std::chrono::milliseconds(0)), 0);
   out = output();
   EXPECT_NE(out.find("contenido"), std::string::npos);
   EXPECT_EQ(term.size().rows, 30);
+}
+
+// While the terminal is too small no key reaches the program: each is dropped with a beep;
+// once it is big enough the screen comes back and keys are read again.
+TEST_F(Pty, NoKeyReachesTheProgramWhileTheTerminalIsTooSmall) {
+  resize(20, 70, false);
+  TerminalBackend term(slave_, slave_);
+  Console con(term);
+  con.screen().write(0, 0, "contenido");
+  con.present();
+  output();
+  type("S\r\x1bOR");  // S, Enter, F3
+  EXPECT_EQ(term.read_key(std::chrono::milliseconds(100)), 0);
+  EXPECT_EQ(term.read_key(std::chrono::milliseconds(0)), 0);
+  std::string out = output();
+  EXPECT_NE(out.find('\a'), std::string::npos);
+  EXPECT_EQ(out.find("contenido"), std::string::npos);
+
+  // Big enough: the screen is drawn again and keys are read.
+  resize(25, 80);
+  EXPECT_EQ(term.read_key(std::chrono::milliseconds(0)), 0);
+  EXPECT_NE(output().find("contenido"), std::string::npos);
+  type("N");
+  EXPECT_EQ(term.read_key(std::nullopt), 'N');
+  // Shrunk again: an Esc alone, decided only after its wait, is dropped too.
+  resize(24, 80);
+  type("\x1b");
+  EXPECT_EQ(term.read_key(std::chrono::milliseconds(100)), 0);
+  resize(25, 80);
+  type("x");
+  EXPECT_EQ(term.read_key(std::nullopt), 'x');
 }
 
 TEST(TerminalBackendErrors, NotATerminalIsAClearError) {
