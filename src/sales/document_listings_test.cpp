@@ -235,6 +235,24 @@ TEST_F(DocumentListings, ProgressOnTheMessageLine) {
   EXPECT_EQ(row(0).substr(0, 12), "Albarán A3 ");
 }
 
+// On the terminal the walk is seen moving: the screen goes out while it works (at most every
+// 100 ms; here the clock moves 40 ms at each look), each time naming the note under way.
+TEST_F(DocumentListings, ProgressIsSeenWhileTheWalkRuns) {
+  notes();
+  working_set(kCustomerNote);
+  console::Console::TimePoint now{};
+  s().console().set_clock([&now] { return now += std::chrono::milliseconds(40); });
+  s().console().set_progress(true);
+  const size_t before = term().shots().size();
+  on_screen(params(kCustomerNote, 2));
+  // Each screen sent names a note; none shows the message line emptied.
+  std::vector<std::string> seen;
+  for (size_t i = before; i < term().shots().size(); ++i)
+    seen.push_back(base::cp850_glyphs_to_utf8(term().shots()[i].text_at(0, 0, 11)));
+  EXPECT_GE(seen.size(), 3u);
+  for (const std::string& r : seen) EXPECT_EQ(r.rfind("Albarán ", 0), 0u) << r;
+}
+
 TEST_F(DocumentListings, SeriesFilterBlankListsNothingStarEverySeriesLettersTheirSeries) {
   notes();
   working_set(kCustomerNote);

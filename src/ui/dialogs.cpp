@@ -100,8 +100,10 @@ bool MENSAJE(Session& s, std::string_view text, std::string_view colour) {
   console::Screen& screen = s.screen();
   ColorGuard keep_colour(screen);
   screen.set_color(colour);
-  screen.clear(0, 0, 0, console::kCols - 1);
-  screen.write(0, 0, text);
+  // The whole row in one write (the text and the blanks after it), the cursor after the
+  // text: a screen sent while work goes on never shows the line emptied, only the message.
+  screen.write(0, 0, base::padr(text, console::kCols));
+  screen.set_cursor(0, std::min(static_cast<int>(text.size()), console::kCols - 1));
   return true;
 }
 
