@@ -8,7 +8,9 @@
 // dropped), and the bare walk of the same index over the same records (seek, skip, the date
 // read), which is what reading only the range costs.
 //
-//   bench_listings [notes] [directory]      (VELMORA_BENCH_RUNS: runs of each figure, 5)
+//   bench_listings [notes] [directory]      (VELMORA_BENCH_RUNS: runs of each figure, 5;
+//                                            VELMORA_BENCH_KEEP: the directory kept, to
+//                                            list it from the program)
 //
 // Prints one line per figure, "name value unit".
 
@@ -228,6 +230,6 @@ int main(int argc, char** argv) {
     if (walked != listed) std::fprintf(stderr, "%s: walked %ld, listed %ld\n", r.name, walked, listed);
   }
   s.tables().close_all();
-  std::filesystem::remove_all(dir);
+  if (!std::getenv("VELMORA_BENCH_KEEP")) std::filesystem::remove_all(dir);
   return 0;
 }
