@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "data/catalogue.h"
-#include "masters/articles.h"
+#include "data/records.h"
+#include "masters/article_batches.h"
 #include "platform/base/dates.h"
 #include "platform/base/text.h"
 #include "platform/console/console.h"
@@ -111,11 +112,13 @@ int main(int argc, char** argv) {
     ui::Session s(con, dir);
     s.g.S_MAXNIVEL = 7;
     table::WorkArea& lines = s.tables().use(data::kAreaDesglose, "desglose.dbf");
+    data::check_layout<data::DesgloseRecord>(lines);
     t0 = Clock::now();
     lines.create_index("DESGLOSE.NT1", "tipo+serie+str(numalb,6)");
     lines.create_index("DESGLOSE.NT2", "numref+dtoi(fecha)");
     figure("line_indexes_build", seconds_since(t0), "s");
     table::WorkArea& artic = s.tables().use(data::kAreaArtic, "artic.dbf");
+    data::check_layout<data::ArticRecord>(artic);
     artic.create_index("ARTIC.NT1", "REFEREN");
     artic.create_index("ARTIC.NT2", "UPPER(DESCRIP)");
     artic.set_order(1);

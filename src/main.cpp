@@ -23,6 +23,7 @@
 #include "platform/console/console.h"
 #include "platform/console/terminal.h"
 #include "shell/parts.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "ui/dialogs.h"
 #include "ui/session.h"
@@ -47,8 +48,8 @@ int main(int argc, char** argv) {
     ui::Session session(con, std::filesystem::current_path());
     // The error report goes to the screen; a copy goes to the standard-error stream only
     // when that is not the terminal the screen is on.
-    if (::isatty(STDERR_FILENO) == 0) session.shell.error_copy = &std::cerr;
-    session.shell.colour_adapter = colour_display();
+    if (::isatty(STDERR_FILENO) == 0) shell::shell_state(session).error_copy = &std::cerr;
+    shell::shell_state(session).colour_adapter = colour_display();
     shell::install_parts(session);
     int code = 0;
     try {

@@ -44,6 +44,17 @@ inline constexpr int kAreaCodigos = 92;
 inline constexpr int kAreaUpgrade = 92;
 inline constexpr int kAreaImpres = 95;
 
+// The column expressions of the record browsers and look-up lists over the tables.
+namespace columns {
+inline constexpr std::string_view kEntityCode = "substr(cuenta,1,s_maxnivel)";
+inline constexpr std::string_view kEntityName = "nombre";
+inline constexpr std::string_view kArticleReference = "referen";
+inline constexpr std::string_view kArticleDescription = "descrip";
+inline constexpr std::string_view kPrinterNumber = "str(numero,2)";
+inline constexpr std::string_view kPrinterName = "nombre";
+inline constexpr std::string_view kNone = "''";  // a browser's empty second column
+}  // namespace columns
+
 // The eight tables with templates, in the order the upgrade runs them: artic, albaran,
 // desglose, clientes, dtemp, paramsa, formul, impres.
 std::span<const TableDef> upgradable_tables();

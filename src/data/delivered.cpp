@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "platform/base/cp850.h"
 #include "platform/table/dbf.h"
+#include "platform/table/workarea.h"
 
 namespace data {
 namespace {
@@ -120,48 +122,57 @@ std::vector<Code> codes() {
 
 void write_codigos(const fs::path& dir) {
   const TableDef& def = codigos_table();
-  auto t = table::DbfFile::create(dir, def.file, def.fields);
-  const int code_width = def.fields[0].width;
-  const int text_width = def.fields[1].width;
+  table::DbfFile::create(dir, def.file, def.fields)->close();
+  table::Workspace ws(dir);
+  table::WorkArea& list = ws.use(def.area, def.file);
+  check_layout<CodigosRecord>(list);
+  const int code_width = field_width(&CodigosRecord::CODIGO);
+  const int text_width = field_width(&CodigosRecord::NOMBRE);
   for (const Code& c : codes()) {
     if (static_cast<int>(c.code.size()) > code_width ||
         static_cast<int>(c.text.size()) > text_width) {
       throw std::logic_error("control code " + c.code + " does not fit codigos.ext");
     }
-    const uint32_t rec = t->append_blank();
-    t->put(rec, t->field_index("CODIGO"), base::Value(c.code));
-    t->put(rec, t->field_index("NOMBRE"), base::Value(c.text));
+    CodigosRecord r;
+    r.CODIGO = c.code;
+    r.NOMBRE = c.text;
+    append(list, r);
   }
-  t->close();
+  ws.close_all();
 }
 
-void write_paramsa_record(table::DbfFile& t, bool demo) {
-  using base::Value;
-  const uint32_t rec = t.append_blank();
-  auto put = [&](const char* field, const Value& v) { t.put(rec, t.field_index(field), v); };
-  put("MAXNIVEL", 7);
-  put("GRPCLIE", "43");
-  put("GRPPROV", "40");
-  put("DEFIVA", 16);
-  put("DEFREC", 4.0);
-  put("DEFTIPO", "2");
-  put("IVAINC", "N");
-  put("SFACT", "A");
-  put("SPCLI", "A");
-  put("SPPRO", "A");
-  put("SINVE", "A");
-  put("COLOR", false);
+// The parameter record of the template, marked deleted: the first-run mark (the colour
+// question comes at the first start).
+void write_paramsa_record(const fs::path& dir, const std::string& file, bool demo) {
+  ParamsaRecord r = blank_record<ParamsaRecord>();
+  r.MAXNIVEL = 7;
+  r.GRPCLIE = "43";
+  r.GRPPROV = "40";
+  r.DEFIVA = 16;
+  r.DEFREC = 4.0;
+  r.DEFTIPO = stored(InvoiceType::kOfNotes);
+  r.IVAINC = "N";
+  r.SFACT = "A";
+  r.SPCLI = "A";
+  r.SPPRO = "A";
+  r.SINVE = "A";
+  r.COLOR = false;
   if (demo) {
-    put("NOMEMP", "SUMINISTROS VELMORA, S.L.");
-    put("DIREMP", "Calle Mayor, 14");
-    put("LOCEMP", "MADRID");
-    put("CPEMP", "28013");
-    put("PROEMP", "MADRID");
-    put("CIFEMP", "B-28123456");
-    put("TLFEMP", "91 555 12 34");
-    put("DEFCLI", "4300000");
+    r.NOMEMP = "SUMINISTROS VELMORA, S.L.";
+    r.DIREMP = "Calle Mayor, 14";
+    r.LOCEMP = "MADRID";
+    r.CPEMP = "28013";
+    r.PROEMP = "MADRID";
+    r.CIFEMP = "B-28123456";
+    r.TLFEMP = "91 555 12 34";
+    r.DEFCLI = "4300000";
   }
-  t.set_deleted(rec, true);  // first-run mark: the colour question comes at the first start
+  table::Workspace ws(dir);
+  table::WorkArea& a = ws.use(kAreaParamsa, file);
+  check_layout<ParamsaRecord>(a);
+  append(a, r);
+  a.delete_record();
+  ws.close_all();
 }
 
 }  // namespace
@@ -181,11 +192,8 @@ void write_data_directory(const fs::path& dir, bool demo) {
   for (const TableDef& def : upgradable_tables()) {
     const std::string base(def.base);
     // The template of the current layout; formul's memo template comes along as ".nut".
-    {
-      auto tpl = table::DbfFile::create(dir, base + ".nue", def.fields);
-      if (def.base == "paramsa") write_paramsa_record(*tpl, demo);
-      tpl->close();
-    }
+    table::DbfFile::create(dir, base + ".nue", def.fields)->close();
+    if (def.base == "paramsa") write_paramsa_record(dir, base + ".nue", demo);
     if (fs::exists(dir / (base + ".dbt"))) fs::rename(dir / (base + ".dbt"), dir / (base + ".nut"));
     if (fs::exists(dir / (base + ".DBT"))) fs::rename(dir / (base + ".DBT"), dir / (base + ".nut"));
   }

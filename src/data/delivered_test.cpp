@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "data/test_support.h"
 #include "platform/base/cp850.h"
 #include "platform/base/text.h"
@@ -40,7 +41,7 @@ TEST(Delivered, EmptyDirectoryHoldsTemplatesAndTheFirstRunMark) {
   auto paramsa = table::DbfFile::open(dir.path(), "paramsa");
   ASSERT_EQ(paramsa->record_count(), 1u);
   EXPECT_TRUE(paramsa->deleted(1));
-  EXPECT_EQ(paramsa->get(1, paramsa->field_index("NOMEMP")).text(), std::string(40, ' '));
+  EXPECT_EQ(paramsa->get(1, data::field_of(&ParamsaRecord::NOMEMP)).text(), std::string(40, ' '));
   EXPECT_EQ(table::DbfFile::open(dir.path(), "impres")->record_count(), 0u);
 }
 
@@ -49,8 +50,8 @@ TEST(Delivered, ControlCodeListExplainsEveryCode) {
   auto t = table::DbfFile::open(dir.path(), "codigos.ext");
   std::set<std::string> codes;
   for (uint32_t r = 1; r <= t->record_count(); ++r) {
-    const std::string code = base::trim(t->get(r, t->field_index("CODIGO")).text());
-    const std::string text = base::trim(t->get(r, t->field_index("NOMBRE")).text());
+    const std::string code = base::trim(t->get(r, data::field_of(&CodigosRecord::CODIGO)).text());
+    const std::string text = base::trim(t->get(r, data::field_of(&CodigosRecord::NOMBRE)).text());
     EXPECT_FALSE(code.empty()) << r;
     EXPECT_FALSE(text.empty()) << code;
     EXPECT_TRUE(codes.insert(code).second) << "twice: " << code;
@@ -68,9 +69,9 @@ TEST(Delivered, DemoCompanyAndNoWritingOverTables) {
   const fs::path demo = dir / "demo";
   write_data_directory(demo, true);
   auto paramsa = table::DbfFile::open(demo, "paramsa");
-  EXPECT_EQ(base::trim(paramsa->get(1, paramsa->field_index("NOMEMP")).text()),
+  EXPECT_EQ(base::trim(paramsa->get(1, data::field_of(&ParamsaRecord::NOMEMP)).text()),
             "SUMINISTROS VELMORA, S.L.");
-  EXPECT_EQ(base::trim(paramsa->get(1, paramsa->field_index("LOCEMP")).text()), "MADRID");
+  EXPECT_EQ(base::trim(paramsa->get(1, data::field_of(&ParamsaRecord::LOCEMP)).text()), "MADRID");
 }
 
 }  // namespace

@@ -5,15 +5,12 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "data/damaged_tables.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/os/os.h"
 #include "platform/table/dbf.h"
 #include "platform/table/ntx.h"
-#include "ui/call_stack.h"
-#include "ui/dialogs.h"
-#include "ui/edit_buffer.h"
-#include "ui/session.h"
 
 namespace data {
 namespace {
@@ -23,7 +20,7 @@ using namespace base::literals;
 const TableDef& table_of(std::string_view file) {
   const TableDef* def = find_table_file(file);
   if (def == nullptr) {
-    throw base::RuntimeError("BASE", 1, "table not in the catalogue", "open", std::string(file));
+    throw base::RuntimeError("BASE", 1, "Tabla fuera del catálogo"_cp, "open", std::string(file));
   }
   return *def;
 }
@@ -33,34 +30,55 @@ std::string stem(std::string_view file) {
   return std::string(file.substr(0, file.find('.')));
 }
 
-// The model of the open routines: the table with the existence test and its message, every
-// index file made sure of, then attached in digit order.
-bool open_indexed(ui::Session& s, std::string_view file) {
+// The digit of an index file ("ALBARAN.NT3" -> "3").
+std::string_view digit(std::string_view index_file) { return index_file.substr(index_file.size() - 1); }
+
+// Builds the index file `file` of `area` from its records, announced on the message line; it
+// becomes the area's next order.
+void build_index(Store& s, table::WorkArea& area, std::string_view file, std::string_view key) {
+  s.reporter().message("Creando índice "_cp + std::string(file));
+  s.reporter().show_now();  // the build writes nothing until it ends
+  area.create_index(file, key);
+}
+
+// The model of the open routines: the table with the existence test and its message, checked
+// against its record, every index file made sure of, then attached in digit order.
+// Attaches the index file `file` to `area`; one the engine refuses for this table as it is now
+// is built again, in its place.
+void attach_index(Store& s, table::WorkArea& area, std::string_view file, std::string_view key) {
+  try {
+    area.attach_index(file, key);
+  } catch (const base::CorruptFileError&) {
+    build_index(s, area, file, key);
+  }
+}
+
+template <class R>
+void open_indexed(Store& s, std::string_view file) {
   const TableDef& def = table_of(file);
   ZOLOPEN(s, def.file, false, false);
+  check_layout<R>(s.tables().current());
   for (const IndexDef& i : def.indexes) ZOLINDEX(s, i.file, i.key);
   ZOLSETBAS(s, stem(def.file));
-  for (const IndexDef& i : def.indexes) ZOLSETIND(s, i.file.substr(i.file.size() - 1));
-  return true;
+  for (const IndexDef& i : def.indexes) ZOLSETIND(s, digit(i.file));
 }
 
 }  // namespace
 
-bool ABR_TODO(ui::Session& s) {
-  ui::RoutineFrame frame(s, "ABR_TODO");
+void ABR_TODO(Store& s) {
+  Routine frame(s, "ABR_TODO");
   s.tables().close_all();
-  s.g.S_ABIERTOS = false;
-  if (s.loaders.printers) s.loaders.printers(s);
-  if (s.loaders.formats) s.loaders.formats(s);
+  s.S_ABIERTOS = false;
+  if (s.loaders.printers.defined()) s.loaders.printers();
+  if (s.loaders.formats.defined()) s.loaders.formats();
   for (int area : {kAreaArtic, kAreaClientes, kAreaDesglose, kAreaAlbaran, kAreaDtemp}) {
-    if (!ZOLOPENZO(s, area)) return false;
+    ZOLOPENZO(s, area);
   }
-  s.g.S_ABIERTOS = true;
-  return true;
+  s.S_ABIERTOS = true;
 }
 
-bool ZOLOPENZO(ui::Session& s, int area) {
-  ui::RoutineFrame frame(s, "ZOLOPENZO");
+void ZOLOPENZO(Store& s, int area) {
+  Routine frame(s, "ZOLOPENZO");
   s.tables().select_number(area);
   switch (area) {
     case kAreaArtic: return ABR_ARTIC(s);
@@ -68,119 +86,105 @@ bool ZOLOPENZO(ui::Session& s, int area) {
     case kAreaAlbaran: return ABR_ALBA(s);
     case kAreaDesglose: return ABR_DESG(s);
     case kAreaDtemp: return ABR_DTMP(s);
-    default: return true;
+    default: return;
   }
 }
 
-bool ABR_CLIE(ui::Session& s) {
-  ui::RoutineFrame frame(s, "ABR_CLIE");
-  return open_indexed(s, "CLIENTES.DBF");
+void ABR_CLIE(Store& s) {
+  Routine frame(s, "ABR_CLIE");
+  open_indexed<ClientesRecord>(s, "CLIENTES.DBF");
 }
-bool ABR_ARTIC(ui::Session& s) {
-  ui::RoutineFrame frame(s, "ABR_ARTIC");
-  return open_indexed(s, "ARTIC.DBF");
+void ABR_ARTIC(Store& s) {
+  Routine frame(s, "ABR_ARTIC");
+  open_indexed<ArticRecord>(s, "ARTIC.DBF");
 }
-bool ABR_ALBA(ui::Session& s) {
-  ui::RoutineFrame frame(s, "ABR_ALBA");
-  return open_indexed(s, "ALBARAN.DBF");
+void ABR_ALBA(Store& s) {
+  Routine frame(s, "ABR_ALBA");
+  open_indexed<AlbaranRecord>(s, "ALBARAN.DBF");
 }
-bool ABR_DESG(ui::Session& s) {
-  ui::RoutineFrame frame(s, "ABR_DESG");
-  return open_indexed(s, "DESGLOSE.DBF");
+void ABR_DESG(Store& s) {
+  Routine frame(s, "ABR_DESG");
+  open_indexed<DesgloseRecord>(s, "DESGLOSE.DBF");
 }
-bool ABR_FORM(ui::Session& s) {
-  ui::RoutineFrame frame(s, "ABR_FORM");
-  return open_indexed(s, "FORMUL.DBF");
-}
-
-bool ABR_DTMP(ui::Session& s) {
-  ui::RoutineFrame frame(s, "ABR_DTMP");
-  s.tables().use(s.tables().selected(), "dtemp");
-  return true;
+void ABR_FORM(Store& s) {
+  Routine frame(s, "ABR_FORM");
+  open_indexed<FormulRecord>(s, "FORMUL.DBF");
 }
 
-bool ABR_IMPR(ui::Session& s) {
-  ui::RoutineFrame frame(s, "ABR_IMPR");
+void ABR_DTMP(Store& s) {
+  Routine frame(s, "ABR_DTMP");
+  check_layout<DtempRecord>(use_table(s, s.tables().selected(), "dtemp"));
+}
+
+void ABR_IMPR(Store& s) {
+  Routine frame(s, "ABR_IMPR");
+  const TableDef& def = table_of("impres");
+  const IndexDef& index = def.indexes.front();
   table::Workspace& ws = s.tables();
   ws.select_number(kAreaImpres);
-  ws.use(kAreaImpres, "impres");
-  ZOLINDEX(s, "IMPRES.NT1", "NUMERO");
-  ws.use(kAreaImpres, "impres").attach_index("impres.nt1", "NUMERO");
-  return true;
+  check_layout<ImpresRecord>(use_table(s, kAreaImpres, def.file));
+  ZOLINDEX(s, index.file, index.key);
+  check_layout<ImpresRecord>(use_table(s, kAreaImpres, def.file));
+  attach_index(s, s.tables().current(), index.file, index.key);
 }
 
-bool ZOLOPEN(ui::Session& s, std::string_view file, bool /*exclusive*/, bool /*quiet*/) {
-  ui::RoutineFrame frame(s, "ZOLOPEN");
-  if (table::DbfFile::find(s.data_dir(), file).empty()) ui::FALLO(s, file);
-  ui::PRINTMENS(s, "Abriendo " + std::string(file));
-  s.tables().use(s.tables().selected(), file);
-  return true;
+table::WorkArea& open_params(Store& s) {
+  table::WorkArea& a = use_table(s, kAreaParamsa, table_of("paramsa").file);
+  check_layout<ParamsaRecord>(a);
+  return a;
 }
 
-bool ZOLSETBAS(ui::Session& s, std::string_view base) {
-  ui::RoutineFrame frame(s, "ZOLSETBAS");
+table::WorkArea& open_codes(Store& s) {
+  table::WorkArea& a = use_table(s, kAreaCodigos, codigos_table().file);
+  check_layout<CodigosRecord>(a);
+  return a;
+}
+
+void ZOLOPEN(Store& s, std::string_view file, bool /*exclusive*/, bool /*quiet*/) {
+  Routine frame(s, "ZOLOPEN");
+  if (table::DbfFile::find(s.data_dir(), file).empty()) s.missing_file(file);
+  s.reporter().message("Abriendo " + std::string(file));
+  use_table(s, s.tables().selected(), file);
+}
+
+void ZOLSETBAS(Store& s, std::string_view base) {
+  Routine frame(s, "ZOLSETBAS");
   s.tables().current().close_indexes();
-  s.g.F_BASE = std::string(base);
-  return true;
+  s.F_BASE = std::string(base);
 }
 
-bool ZOLSETIND(ui::Session& s, std::string_view n) {
-  ui::RoutineFrame frame(s, "ZOLSETIND");
-  const std::string file = s.g.F_BASE + ".nt" + std::string(n);
+void ZOLSETIND(Store& s, std::string_view n) {
+  Routine frame(s, "ZOLSETIND");
+  const std::string file = s.F_BASE + ".nt" + std::string(n);
   const IndexDef* def = find_index(file);
   if (def == nullptr) {
-    throw base::RuntimeError("BASE", 1, "index file not in the catalogue", "open", file);
+    throw base::RuntimeError("BASE", 1, "Índice fuera del catálogo"_cp, "open", file);
   }
-  s.tables().current().attach_index(file, def->key);
-  return true;
+  attach_index(s, s.tables().current(), file, def->key);
 }
 
-bool ZOLINDEX(ui::Session& s, std::string_view file, std::string_view key) {
-  ui::RoutineFrame frame(s, "ZOLINDEX");
+void ZOLINDEX(Store& s, std::string_view file, std::string_view key) {
+  Routine frame(s, "ZOLINDEX");
   table::WorkArea& area = s.tables().current();
   if (const std::optional<std::filesystem::path> path = os::find_file(s.data_dir(), file)) {
     try {
       const expr::Expression e = area.compile(key);
       table::NtxFile::open(*path, key, e.width());
-      return true;
+      return;
     } catch (const base::CorruptFileError&) {
       // Another layout, another key or damaged: built again below.
     }
   }
-  ui::PRINTMENS(s, "Creando índice "_cp + std::string(file));
-  s.console().show_progress();  // the build writes nothing until it ends
   area.close_indexes();
-  area.create_index(file, key);
-  return true;
+  build_index(s, area, file, key);
 }
 
-bool ZOLBORRAV(ui::Session& s, ui::EditBuffer& buffer, uint32_t& numrec,
-               std::string_view prefix) {
-  ui::RoutineFrame frame(s, "ZOLBORRAV");
-  table::WorkArea* area = s.tables().area(s.tables().selected());
-  if (area == nullptr || area->table().field_count() == 0) return true;
-  numrec = 0;
-  area->go_to(area->record_count() + 1);
-  const std::vector<table::FieldDef>& fields = area->table().fields();
-  for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
-    buffer.set(std::string(prefix) + fields[static_cast<size_t>(i)].name, area->get(i));
-  }
-  return true;
-}
+void RED_LOCK(Store& /*s*/, bool /*flag*/) {}
+void RED_COGE(Store& s) { RED_LOCK(s, true); }
+void RED_FLOCK(Store& /*s*/) {}
+void LOCKREG(Store& /*s*/) {}
 
-bool RED_LOCK(ui::Session& /*s*/, bool /*flag*/) { return true; }
-bool RED_COGE(ui::Session& s) {
-  while (!RED_LOCK(s, true)) {
-  }
-  return true;
-}
-bool RED_FLOCK(ui::Session& /*s*/) { return true; }
-bool LOCKREG(ui::Session& /*s*/) { return true; }
-
-bool RED_APPEND(ui::Session& s, bool /*flag*/) {
-  s.tables().current().append_blank();
-  return true;
-}
-bool LOCK_APPEN(ui::Session& s, bool flag) { return RED_APPEND(s, flag); }
+void RED_APPEND(Store& s, bool /*flag*/) { s.tables().current().append_blank(); }
+void LOCK_APPEN(Store& s, bool flag) { RED_APPEND(s, flag); }
 
 }  // namespace data

@@ -1,6 +1,6 @@
 // Opening the working tables: index files made or rebuilt and attached in digit order, the
-// messages on the message line, the missing-file screen, open errors (missing scratch table,
-// a table held by another process), the blank edit buffer and the lock and append hooks.
+// messages for the message line, the missing-file screen, open errors (missing scratch table,
+// a table held by another process), the blank record and the lock and append hooks.
 
 #include "data/open_tables.h"
 
@@ -11,21 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "data/test_support.h"
 #include "data/upgrade.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
-#include "platform/console/color.h"
 #include "platform/os/os.h"
 #include "platform/table/dbf.h"
-#include "ui/dialogs.h"
-#include "ui/edit_buffer.h"
 
 namespace data {
 namespace {
@@ -40,19 +39,21 @@ class OpenTables : public ::testing::Test {
     auto t = table::DbfFile::open(h.dir.path(), "clientes.dbf");
     for (const char* cuenta : {"4300002", "4300001", "4000001"}) {
       const uint32_t r = t->append_blank();
-      t->put(r, t->field_index("CUENTA"), base::Value(cuenta));
-      t->put(r, t->field_index("NOMBRE"), base::Value(std::string("CLIENTE ") + cuenta));
+      t->put(r, data::field_of(&ClientesRecord::CUENTA), base::Value(cuenta));
+      t->put(r, data::field_of(&ClientesRecord::NOMBRE), base::Value(std::string("CLIENTE ") + cuenta));
     }
     t->close();
   }
   // The routine that opens `def` in its area.
-  bool open(const TableDef& def) {
+  void open(const TableDef& def) {
     if (def.base == "formul") {
       h.s.tables().select_number(kAreaFormul);
-      return ABR_FORM(h.s);
+      ABR_FORM(h.s);
+    } else if (def.base == "impres") {
+      ABR_IMPR(h.s);
+    } else {
+      ZOLOPENZO(h.s, def.area);
     }
-    if (def.base == "impres") return ABR_IMPR(h.s);
-    return ZOLOPENZO(h.s, def.area);
   }
   // Every order of the area is the index file of its digit, on the catalogue's key.
   static void expect_orders(table::WorkArea& area, const TableDef& def) {
@@ -66,15 +67,13 @@ class OpenTables : public ::testing::Test {
     EXPECT_EQ(area.order(), def.indexes.empty() ? 0 : 1);
     EXPECT_EQ(area.check_indexes(), "") << def.base;
   }
-  std::string message_line() { return base::cp850_to_utf8(h.s.screen().row_text(0)); }
-
   testing::Harness h;
 };
 
 TEST_F(OpenTables, AllIndexFilesDeletedAreRebuiltInDigitOrder) {
   os::delete_matching(h.dir.path(), "*.nt?");
-  ASSERT_TRUE(ABR_TODO(h.s));
-  EXPECT_TRUE(h.s.g.S_ABIERTOS);
+  ABR_TODO(h.s);
+  EXPECT_TRUE(h.s.S_ABIERTOS);
   for (const TableDef& def : upgradable_tables()) {
     if (def.area == kAreaFormul || def.area == kAreaImpres) continue;
     table::WorkArea* area = h.s.tables().area(def.area);
@@ -84,23 +83,19 @@ TEST_F(OpenTables, AllIndexFilesDeletedAreRebuiltInDigitOrder) {
   }
   table::WorkArea& clientes = *h.s.tables().area(kAreaClientes);
   clientes.go_top();
-  EXPECT_EQ(clientes.get("CUENTA").text(), "4000001 ");
+  EXPECT_EQ(get(clientes, &ClientesRecord::CUENTA), "4000001 ");
 }
 
 // One index file missing at a time: the open routine announces it on the message line (the
 // last message, since the other files exist) and attaches it in its place.
 TEST_F(OpenTables, EachMissingIndexFileIsAnnounced) {
-  h.s.g.S_COLOR = true;
-  const console::Attr message_attr = *console::parse_color_pair("G/N");
   for (const TableDef& def : upgradable_tables()) {
     for (const IndexDef& i : def.indexes) {
       open(def);  // every file there
       h.s.tables().close_all();
       fs::remove(*os::find_file(h.dir.path(), std::string(i.file)));
-      ASSERT_TRUE(open(def));
-      EXPECT_EQ(message_line(), "Creando índice " + std::string(i.file) +
-                                    std::string(80 - 15 - i.file.size(), ' '));
-      EXPECT_EQ(h.s.screen().cell(0, 0).attr, message_attr);
+      open(def);
+      EXPECT_EQ(h.report.last_message(), "Creando índice " + std::string(i.file));
       expect_orders(*h.s.tables().area(def.area), def);
       h.s.tables().close_all();
     }
@@ -112,8 +107,8 @@ TEST_F(OpenTables, OpeningAnnouncesTheTable) {
   ABR_CLIE(h.s);  // makes the index files
   h.s.tables().select_number(kAreaClientes);
   ABR_CLIE(h.s);
-  EXPECT_EQ(message_line().substr(0, 21), "Abriendo CLIENTES.DBF");
-  EXPECT_EQ(h.s.g.F_BASE, "CLIENTES");
+  EXPECT_EQ(h.report.last_message(), "Abriendo CLIENTES.DBF");
+  EXPECT_EQ(h.s.F_BASE, "CLIENTES");
 }
 
 // An index file the engine does not take for the table's (another key, damaged, cut short,
@@ -139,33 +134,33 @@ TEST_F(OpenTables, UnacceptableIndexFileIsRebuilt) {
     h.s.tables().close_all();
     os::delete_matching(h.dir.path(), "clientes.nt?");
     table::WorkArea& a = h.s.tables().use(kAreaClientes, "clientes.dbf");
-    a.create_index("CLIENTES.NT1", "CUENTA");
+    const std::string code_key(find_index("CLIENTES.NT1")->key);
+    a.create_index("CLIENTES.NT1", code_key);
     a.close_indexes();
-    a.create_index("CLIENTES.NT2", "CUENTA");  // the other key
+    a.create_index("CLIENTES.NT2", code_key);  // the other key
     h.s.tables().close_all();
     if (c.spoil) c.spoil(h.dir / "CLIENTES.NT2");
 
-    ASSERT_TRUE(ZOLOPENZO(h.s, kAreaClientes));
-    EXPECT_EQ(message_line().substr(0, 28), "Creando índice CLIENTES.NT2");
+    ZOLOPENZO(h.s, kAreaClientes);
+    EXPECT_EQ(h.report.last_message(), "Creando índice CLIENTES.NT2");
     table::WorkArea& area = *h.s.tables().area(kAreaClientes);
     expect_orders(area, *find_table("clientes"));
     area.set_order(2);
     EXPECT_TRUE(area.seek("CLIENTE 4300001"));
-    EXPECT_EQ(area.get("CUENTA").text(), "4300001 ");
+    EXPECT_EQ(get(area, &ClientesRecord::CUENTA), "4300001 ");
   }
 }
 
+// The missing-file screen itself is the screen kit's (ui/screen_reporter_test.cpp).
 TEST_F(OpenTables, MissingEntitiesTableShowsTheMissingFileScreen) {
-  h.s.g.S_COLOR = true;
   fs::remove(h.dir / "clientes.dbf");
-  EXPECT_THROW(ABR_TODO(h.s), ui::ProgramEnd);
-  EXPECT_EQ(base::cp850_to_utf8(h.s.screen().text_at(10, 10, 44)),
-            "No se puede abrir el fichero de CLIENTES.DBF");
-  EXPECT_EQ(h.s.screen().cell(10, 10).attr, *console::parse_color_pair("W/R"));
-  EXPECT_EQ(base::cp850_to_utf8(h.s.screen().text_at(12, 21, 37)),
-            "Verifique la instalación del programa");
-  EXPECT_EQ(h.s.screen().cell(12, 21).attr, *console::parse_color_pair("W/B"));
-  EXPECT_FALSE(h.s.g.S_ABIERTOS);
+  try {
+    ABR_TODO(h.s);
+    FAIL() << "the program went on";
+  } catch (const testing::MissingFileEnd& end) {
+    EXPECT_EQ(end.file, "CLIENTES.DBF");
+  }
+  EXPECT_FALSE(h.s.S_ABIERTOS);
 }
 
 TEST_F(OpenTables, MissingScratchTableIsAnOpenError) {
@@ -176,7 +171,7 @@ TEST_F(OpenTables, MissingScratchTableIsAnOpenError) {
   } catch (const base::OpenError& e) {
     EXPECT_EQ(e.os_code(), ENOENT);
   }
-  EXPECT_FALSE(h.s.g.S_ABIERTOS);
+  EXPECT_FALSE(h.s.S_ABIERTOS);
   for (int area : {kAreaArtic, kAreaClientes, kAreaDesglose, kAreaAlbaran}) {
     EXPECT_NE(h.s.tables().area(area), nullptr) << area;  // opened so far, still open
   }
@@ -184,12 +179,12 @@ TEST_F(OpenTables, MissingScratchTableIsAnOpenError) {
 
 TEST_F(OpenTables, LoadersRunBeforeTheTablesOpen) {
   std::string seen;
-  h.s.loaders.printers = [&](ui::Session& s) {
+  h.s.loaders.printers.set([&] {
     seen += "impresoras ";
-    EXPECT_EQ(s.tables().area(kAreaArtic), nullptr);
-  };
-  h.s.loaders.formats = [&](ui::Session&) { seen += "formatos"; };
-  ASSERT_TRUE(ABR_TODO(h.s));
+    EXPECT_EQ(h.s.tables().area(kAreaArtic), nullptr);
+  });
+  h.s.loaders.formats.set([&] { seen += "formatos"; });
+  ABR_TODO(h.s);
   EXPECT_EQ(seen, "impresoras formatos");
 }
 
@@ -229,7 +224,7 @@ TEST_F(OpenTables, TableHeldByAnotherProcessCannotBeOpened) {
     EXPECT_EQ(e.os_code(), EWOULDBLOCK);
     EXPECT_NE(e.filename().find("clientes.dbf"), std::string::npos);
   }
-  EXPECT_FALSE(h.s.g.S_ABIERTOS);
+  EXPECT_FALSE(h.s.S_ABIERTOS);
 
   std::vector<table::FieldDef> fields = find_table("clientes")->fields;
   fields.push_back({"EMAIL", 'C', 30, 0, 0});
@@ -244,44 +239,120 @@ TEST_F(OpenTables, TableHeldByAnotherProcessCannotBeOpened) {
   ::close(ready[0]);
 }
 
-TEST_F(OpenTables, BlankEditBufferOfTheEntities) {
-  ASSERT_TRUE(ABR_TODO(h.s));
+TEST_F(OpenTables, BlankRecordOfTheEntities) {
+  ABR_TODO(h.s);
   h.s.tables().select_number(kAreaClientes);
   h.s.tables().current().go_top();
-  ui::EditBuffer buffer;
+  ClientesRecord blank;
+  blank.NOMBRE = "ALGO";
+  blank.DPAGO_1 = 3;
   uint32_t numrec = 2;
-  ASSERT_TRUE(ZOLBORRAV(h.s, buffer, numrec));
+  ZOLBORRAV(h.s, blank, numrec);
   EXPECT_EQ(numrec, 0u);
   EXPECT_TRUE(h.s.tables().current().eof());
-  EXPECT_EQ(buffer.size(), find_table("clientes")->fields.size());
-  EXPECT_EQ(buffer.at("XNOMBRE").text(), std::string(35, ' '));
-  EXPECT_EQ(buffer.at("xcuenta").text(), std::string(8, ' '));
-  EXPECT_TRUE(buffer.at("XDPAGO_1").is_number());
-  EXPECT_EQ(buffer.at("XDPAGO_1").number(), 0);
+  EXPECT_EQ(blank.NOMBRE, std::string(35, ' '));
+  EXPECT_EQ(blank.CUENTA, std::string(8, ' '));
+  EXPECT_EQ(blank.DPAGO_1, 0);
 
   // An area without a table leaves everything as it was.
   h.s.tables().select_number(50);
-  ui::EditBuffer untouched;
+  ClientesRecord untouched;
+  untouched.NOMBRE = "ALGO";
   numrec = 7;
-  EXPECT_TRUE(ZOLBORRAV(h.s, untouched, numrec));
+  ZOLBORRAV(h.s, untouched, numrec);
   EXPECT_EQ(numrec, 7u);
-  EXPECT_TRUE(untouched.empty());
+  EXPECT_EQ(untouched.NOMBRE, "ALGO");
 }
 
 TEST_F(OpenTables, LockHooksGrantAndAppendHooksAddTheCurrentRecord) {
-  ASSERT_TRUE(ABR_TODO(h.s));
+  ABR_TODO(h.s);
   h.s.tables().select_number(kAreaClientes);
   table::WorkArea& area = h.s.tables().current();
-  EXPECT_TRUE(RED_LOCK(h.s, true));
-  EXPECT_TRUE(RED_COGE(h.s));
-  EXPECT_TRUE(RED_FLOCK(h.s));
-  EXPECT_TRUE(LOCKREG(h.s));
-  EXPECT_TRUE(LOCK_APPEN(h.s, true));
+  RED_LOCK(h.s, true);
+  RED_COGE(h.s);
+  RED_FLOCK(h.s);
+  LOCKREG(h.s);
+  LOCK_APPEN(h.s, true);
   EXPECT_EQ(area.recno(), 4u);
-  EXPECT_TRUE(RED_APPEND(h.s, true));
+  RED_APPEND(h.s, true);
   EXPECT_EQ(area.recno(), 5u);
   EXPECT_EQ(area.record_count(), 5u);
   EXPECT_EQ(area.check_indexes(), "");
+}
+
+}  // namespace
+}  // namespace data
+
+namespace data {
+namespace {
+
+// Every table of the catalogue, opened by its routine (which checks it against its record),
+// and every record of it read through its record type.
+void open_and_read_every_table(Store& s) {
+  ABR_TODO(s);
+  auto read_all = [](table::WorkArea& a, auto record) {
+    using R = decltype(record);
+    for (a.go_top(); !a.eof(); a.skip(1)) read<R>(a);
+  };
+  read_all(*s.tables().area(kAreaArtic), ArticRecord{});
+  read_all(*s.tables().area(kAreaClientes), ClientesRecord{});
+  read_all(*s.tables().area(kAreaAlbaran), AlbaranRecord{});
+  read_all(*s.tables().area(kAreaDesglose), DesgloseRecord{});
+  read_all(*s.tables().area(kAreaDtemp), DtempRecord{});
+  s.tables().select_number(kAreaFormul);
+  ABR_FORM(s);
+  read_all(s.tables().current(), FormulRecord{});
+  s.tables().close(kAreaFormul);
+  ABR_IMPR(s);
+  read_all(s.tables().current(), ImpresRecord{});
+  s.tables().close(kAreaImpres);
+  s.tables().set_deleted_hidden(false);
+  read_all(open_params(s), ParamsaRecord{});
+  s.tables().close(kAreaParamsa);
+  s.tables().set_deleted_hidden(true);
+  read_all(open_codes(s), CodigosRecord{});
+  s.tables().close_all();
+}
+
+TEST(EveryTable, FromTheTemplatesOpensAgainstItsRecord) {
+  testing::Harness h;
+  ACTUALIZA(h.s);
+  EXPECT_NO_THROW(open_and_read_every_table(h.s));
+}
+
+TEST(EveryTable, OfTheDemoCompanyOpensAgainstItsRecord) {
+  base::testing::TempDir tmp("velmora_demo");
+  const fs::path dir = tmp / "demo";
+  const std::string mkdata = std::string(VELMORA_BINARY_DIR) + "/tools/mkdata/mkdata";
+  ASSERT_EQ(std::system((mkdata + " --demo " + dir.string() + " > /dev/null").c_str()), 0);
+  testing::RecordingReporter report;
+  Store s(dir);
+  s.set_reporter(report);
+  ACTUALIZA(s);
+  EXPECT_NO_THROW(open_and_read_every_table(s));
+  ABR_TODO(s);
+  EXPECT_GT(s.tables().area(kAreaDesglose)->record_count(), 0u);  // the demo notes' lines
+  EXPECT_GT(s.tables().area(kAreaArtic)->record_count(), 0u);
+}
+
+// A table whose fields are not its record's is refused by its open routine, naming the table
+// and the field; nothing is written to it.
+TEST(EveryTable, AMissingFieldIsRefusedAtOpenNamingTableAndField) {
+  testing::Harness h;
+  ACTUALIZA(h.s);
+  std::vector<table::FieldDef> fields = field_defs<ClientesRecord>();
+  fields.erase(fields.begin() + field_of(&ClientesRecord::NOMBRE));
+  table::DbfFile::create(h.dir.path(), "clientes.dbf", fields)->close();
+  const std::string before = os::read_text_file(h.dir / "clientes.dbf");
+  try {
+    ABR_TODO(h.s);
+    FAIL() << "opened";
+  } catch (const base::CorruptFileError& e) {
+    EXPECT_NE(e.description().find("clientes.dbf"), std::string::npos) << e.description();
+    EXPECT_NE(e.description().find("falta el campo NOMBRE"), std::string::npos) << e.description();
+  }
+  EXPECT_FALSE(h.s.S_ABIERTOS);
+  EXPECT_EQ(os::read_text_file(h.dir / "clientes.dbf"), before);
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ struct FieldSpec {
 template <class R>
 using Layout = std::vector<FieldSpec<R>>;
 
+// A member of record R that holds a field: any of its types.
+template <class R>
+using Member = typename FieldSpec<R>::Member;
+
 // The field definitions of a layout, in order (what the catalogue and the templates hold).
 template <class R>
 std::vector<table::FieldDef> field_defs() {
@@ -161,6 +165,11 @@ struct CodigosRecord {
   static const Layout<CodigosRecord>& layout();
 };
 
+// The blank record, as the phantom record reads: texts blanks of their width (memos empty),
+// numbers 0, the empty date, false.
+template <class R>
+R blank_record();
+
 // --- checking a table against a layout --------------------------------------------------------
 
 // Checks the table open in `area` against `layout` (every field at its position with its
@@ -169,6 +178,10 @@ struct CodigosRecord {
 // table and the field.
 template <class R>
 void check_layout(table::WorkArea& area);
+// For a fast path that reads the fields by position (field_of): `area` was checked against
+// R, or a base::RuntimeError.
+template <class R>
+void require_checked(table::WorkArea& area);
 
 // --- reading and writing ----------------------------------------------------------------------
 
@@ -191,9 +204,29 @@ void put(table::WorkArea& area, T R::*member, const T& value);
 template <class R>
 uint32_t append(table::WorkArea& area, const R& record);
 
-// The field position of `member` in R's layout.
+// The field position of `member` in R's layout, and the field's stored name.
 template <class R, class T>
 int field_of(T R::*member);
+template <class R, class T>
+const std::string& field_name(T R::*member) {
+  return R::layout()[static_cast<size_t>(field_of(member))].def.name;
+}
+// The stored width of the field of `member`.
+template <class R, class T>
+int field_width(T R::*member) {
+  return R::layout()[static_cast<size_t>(field_of(member))].def.width;
+}
+
+// --- records and the values of a form ---------------------------------------------------------
+
+// A member of a record as a base::Value (text, number, date or logical) and back, for the
+// working sets whose form fields are bound to values: a number stays a number.
+template <class R>
+base::Value value_of(const R& record, const Member<R>& member) {
+  return std::visit([&](auto m) { return base::Value(record.*m); }, member);
+}
+template <class R>
+void set_value(R& record, const Member<R>& member, const base::Value& value);
 
 namespace detail {
 // The untyped core of the templates above (records.cpp).

@@ -37,9 +37,30 @@ const void* tag() {
 }  // namespace detail
 
 template <class R>
+R blank_record() {
+  R record;
+  for (const FieldSpec<R>& f : R::layout()) {
+    if (f.def.type != 'C') continue;
+    if (const auto* m = std::get_if<std::string R::*>(&f.member))
+      record.**m = std::string(static_cast<size_t>(f.def.width), ' ');
+  }
+  return record;
+}
+
+template <class R>
+void set_value(R& record, const Member<R>& member, const base::Value& value) {
+  std::visit([&](auto m) { detail::from_value(value, record.*m); }, member);
+}
+
+template <class R>
 void check_layout(table::WorkArea& area) {
   const std::vector<table::FieldDef> defs = field_defs<R>();
   detail::check_fields(area, defs, detail::tag<R>());
+}
+
+template <class R>
+void require_checked(table::WorkArea& area) {
+  detail::require_layout(area, detail::tag<R>(), "read");
 }
 
 template <class R>

@@ -44,7 +44,7 @@ TEST(Records, WriteThenReadGivesTheRecordBack) {
   table::Workspace ws(dir.path());
   table::WorkArea& a = ws.use(1, "artic.nue");
   check_layout<ArticRecord>(a);
-  a.create_index("ARTIC.NT1", "REFEREN");
+  a.create_index("ARTIC.NT1", std::string(find_index("ARTIC.NT1")->key));
   ArticRecord r;
   r.REFEREN = "TORN-10";
   r.DESCRIP = "Tornillo de 10 mm";

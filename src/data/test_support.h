@@ -1,45 +1,74 @@
 #ifndef DATA_TEST_SUPPORT_H
 #define DATA_TEST_SUPPORT_H
 
-// For the data layer's tests: a fresh delivered data directory of its own, a headless
-// console and a Session on both.
-
-#include <unistd.h>
+// For the data layer's tests: a fresh delivered data directory of its own, a Store on it and
+// a reporter that keeps what the layer reported (what the screen kit would have shown).
 
 #include <filesystem>
-#include <memory>
-#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/delivered.h"
-#include "platform/console/console.h"
-#include "platform/console/headless.h"
+#include "data/store.h"
+#include "platform/base/cp850.h"
+#include "platform/base/test_support.h"
 #include "platform/table/dbf.h"
-#include "ui/session.h"
 
 namespace data::testing {
 
-class DataDir {
+// A delivered data directory (write_data_directory) in a directory of its own.
+class DataDir : public base::testing::TempDir {
  public:
-  DataDir() {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("velmora_data_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    write_data_directory(dir_, false);
+  DataDir() : TempDir("velmora_data") { write_data_directory(path(), false); }
+};
+
+// The missing-file screen and the fatal end stop the program: thrown here to the test.
+struct MissingFileEnd {
+  std::string file;
+};
+struct FatalEnd {
+  std::vector<std::string> lines;
+};
+
+class RecordingReporter : public Reporter {
+ public:
+  void message(std::string_view text) override { messages.push_back(base::cp850_to_utf8(text)); }
+  void wait_on(const std::vector<std::string>& lines) override {
+    ++waits_open;
+    waits.push_back(utf8(lines));
   }
-  ~DataDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+  void wait_off() override { --waits_open; }
+  [[noreturn]] void missing_file(std::string_view file) override {
+    throw MissingFileEnd{std::string(file)};
   }
-  DataDir(const DataDir&) = delete;
-  DataDir& operator=(const DataDir&) = delete;
-  const std::filesystem::path& path() const { return dir_; }
-  std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
-  bool has(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+  [[noreturn]] void fatal(const std::vector<std::string>& lines) override {
+    throw FatalEnd{utf8(lines)};
+  }
+  bool confirm(const std::vector<std::string>& lines) override {
+    questions.push_back(utf8(lines));
+    return answer;
+  }
+  void routine_started(std::string_view name, std::source_location) override {
+    routines.emplace_back(name);
+  }
+  void routine_ended() override { routines.pop_back(); }
+
+  std::string last_message() const { return messages.empty() ? std::string() : messages.back(); }
+
+  std::vector<std::string> messages;             // UTF-8, in order
+  std::vector<std::vector<std::string>> waits;   // the lines of every wait box shown
+  int waits_open = 0;                            // shown and not yet removed
+  std::vector<std::vector<std::string>> questions;
+  bool answer = false;                           // what confirm() answers
+  std::vector<std::string> routines;             // running now, innermost last
 
  private:
-  std::filesystem::path dir_;
+  static std::vector<std::string> utf8(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines) out.push_back(base::cp850_to_utf8(l));
+    return out;
+  }
 };
 
 // Delivers the template `base` + ".nue" with `fields` into `dir` (made aside: a table made
@@ -56,11 +85,9 @@ inline void deliver_template(const std::filesystem::path& dir, const std::string
 
 struct Harness {
   DataDir dir;
-  console::HeadlessBackend term;
-  console::Console con{term};
-  ui::Session s{con, dir.path()};
-  Harness() { s.kit.wipe_pause = [](int) {}; }
-  std::string row(int r) const { return term.row_text(r); }
+  RecordingReporter report;
+  Store s{dir.path()};
+  Harness() { s.set_reporter(report); }
 };
 
 }  // namespace data::testing

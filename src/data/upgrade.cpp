@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "data/damaged_tables.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/os/os.h"
 #include "platform/table/dbf.h"
 #include "platform/table/memo.h"
-#include "ui/call_stack.h"
-#include "ui/fin_error.h"
-#include "ui/kit.h"
-#include "ui/session.h"
 
 namespace data {
 namespace {
@@ -23,11 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace base::literals;
 
-[[noreturn]] void upgrade_failed() {
-  throw ui::FinError({"Error durante la actualización. No se ejecuto comando DOS"_cp});
+[[noreturn]] void upgrade_failed(Store& s) {
+  s.fatal({"Error durante la actualización. No se ejecuto comando DOS"_cp});
 }
 
-std::optional<fs::path> find(const ui::Session& s, const std::string& name) {
+std::optional<fs::path> find(const Store& s, const std::string& name) {
   return os::find_file(s.data_dir(), name);
 }
 
@@ -52,101 +49,118 @@ bool has_memo(const std::vector<table::FieldDef>& fields) {
                      [](const table::FieldDef& f) { return f.type == 'M'; });
 }
 
-std::vector<table::FieldDef> fields_of(const ui::Session& s, const fs::path& file) {
+std::vector<table::FieldDef> fields_of(const Store& s, const fs::path& file) {
   const auto t = table::DbfFile::open(s.data_dir(), file.filename().string());
   return t->fields();
 }
 
+// The fields of a table in use; a damaged one is dealt with first (damaged_tables.h).
+std::vector<table::FieldDef> fields_of_table(Store& s, const fs::path& file) {
+  const auto t = open_table_file(s, file.filename().string());
+  return t->fields();
+}
+
 // Removes `file` when it exists; a file that stays is the end of the upgrade.
-void remove_file(const fs::path& file) {
+void remove_file(Store& s, const fs::path& file) {
   std::error_code ec;
   fs::remove(file, ec);
-  if (fs::exists(file, ec)) upgrade_failed();
+  if (fs::exists(file, ec)) upgrade_failed(s);
 }
+
+// Removes a scratch file when it goes out of scope, unless it was moved into place.
+class ScratchFile {
+ public:
+  explicit ScratchFile(fs::path path) : path_(std::move(path)) {}
+  ~ScratchFile() {
+    std::error_code ec;
+    fs::remove(path_, ec);
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 // Copies `from` to `to` through a scratch file beside it, so that `to` is either absent or
 // whole.
 void copy_whole(const fs::path& from, const fs::path& to) {
-  const fs::path scratch = fs::path(to).concat(".tmp");
-  try {
-    os::copy_file(from, scratch);
-    os::rename_file(scratch, to);
-  } catch (const base::OpenError&) {
-    std::error_code ec;
-    fs::remove(scratch, ec);
-    throw;
-  }
+  ScratchFile scratch(fs::path(to).concat(".tmp"));
+  os::copy_file(from, scratch.path());
+  os::rename_file(scratch.path(), to);
 }
 
 // The wait box of an upgrade, removed however the upgrade ends.
 class WaitBox {
  public:
-  explicit WaitBox(ui::Session& s) : s_(s) {
-    ui::WAITON(s_, std::vector<std::string>{"Se están actualizando los ficheros."_cp,
-                                            "Espere un momento por favor..."});
+  explicit WaitBox(Store& s) : s_(s) {
+    s_.reporter().wait_on({"Se están actualizando los ficheros."_cp, "Espere un momento por favor..."});
   }
-  ~WaitBox() { ui::WAITON(s_, false); }
+  ~WaitBox() { s_.reporter().wait_off(); }
   WaitBox(const WaitBox&) = delete;
   WaitBox& operator=(const WaitBox&) = delete;
 
  private:
-  ui::Session& s_;
+  Store& s_;
 };
 
 }  // namespace
 
-bool ACTUALIZA(ui::Session& s) {
-  ui::RoutineFrame frame(s, "ACTUALIZA");
+void ACTUALIZA(Store& s) {
+  Routine frame(s, "ACTUALIZA");
   s.tables().close_all();
   for (const TableDef& t : upgradable_tables()) ACTUADBF(s, t.base);
-  return true;
 }
 
-bool ACTUADBF(ui::Session& s, std::string_view name, const std::function<void()>& before_move) {
-  ui::RoutineFrame frame(s, "ACTUADBF");
+void ACTUADBF(Store& s, std::string_view name, const std::function<void()>& before_move) {
+  Routine frame(s, "ACTUADBF");
   const std::string base = lower(name);
   const fs::path& dir = s.data_dir();
   const std::optional<fs::path> nue = find(s, base + ".nue");
-  if (!nue) return true;
+  if (!nue) return;
   s.tables().select_number(kAreaUpgrade);
 
   const std::optional<fs::path> dbf = find(s, base + ".dbf");
   if (!dbf) {
-    // A new installation: the table starts as its empty template.  The memo file goes first,
-    // so that a table file never stands without it.
+    // A new installation: the table starts as its empty template.  Index files left from a
+    // table that is gone belong to other records: they go first, so that the open builds
+    // them for the new table.  The memo file goes before the table, so that a table file
+    // never stands without it.
+    os::delete_matching(dir, base + ".nt?");
     if (const std::optional<fs::path> nut = find(s, base + ".nut")) {
       copy_whole(*nut, dir / (base + ".dbt"));
     }
     copy_whole(*nue, dir / (base + ".dbf"));
-    return true;
+    return;
   }
 
   const std::vector<table::FieldDef> wanted = fields_of(s, *nue);
-  const std::vector<table::FieldDef> present = fields_of(s, *dbf);
-  if (same_layout(wanted, present)) return true;
+  const std::vector<table::FieldDef> present = fields_of_table(s, *dbf);
+  if (same_layout(wanted, present)) return;
 
   WaitBox wait(s);
   try {
     if (find(s, base + ".nt1")) os::delete_matching(dir, base + ".nt?");
   } catch (const base::OpenError&) {
-    upgrade_failed();
+    upgrade_failed(s);
   }
-  if (const std::optional<fs::path> old = find(s, base + ".old")) remove_file(*old);
+  if (const std::optional<fs::path> old = find(s, base + ".old")) remove_file(s, *old);
   const fs::path old = dir / (base + ".old");
   try {
     os::copy_file(*dbf, old);
   } catch (const base::OpenError&) {
-    upgrade_failed();
+    upgrade_failed(s);
   }
 
   // The new table under its scratch name: the template's layout, no records, then every
   // record of the old one that is not deleted, field by field name.
   const std::string scratch = base + ".upg";
-  if (const std::optional<fs::path> left = find(s, scratch)) remove_file(*left);
+  if (const std::optional<fs::path> left = find(s, scratch)) remove_file(s, *left);
   try {
     os::copy_file(*nue, dir / scratch);
   } catch (const base::OpenError&) {
-    upgrade_failed();
+    upgrade_failed(s);
   }
   if (has_memo(wanted) && !find(s, base + ".dbt")) {
     // The table gains its first memo field: its memo file starts as the template's.
@@ -173,9 +187,8 @@ bool ACTUADBF(ui::Session& s, std::string_view name, const std::function<void()>
   try {
     os::rename_file(dir / scratch, *dbf);
   } catch (const base::OpenError&) {
-    upgrade_failed();
+    upgrade_failed(s);
   }
-  return true;
 }
 
 }  // namespace data

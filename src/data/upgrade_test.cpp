@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,11 +14,11 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "data/open_tables.h"
 #include "data/test_support.h"
 #include "platform/base/cp850.h"
 #include "platform/table/dbf.h"
-#include "ui/fin_error.h"
 
 namespace data {
 namespace {
@@ -41,11 +42,11 @@ class Upgrade : public ::testing::Test {
     ACTUALIZA(h.s);
     auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
     const uint32_t a = t->append_blank();
-    t->put(a, t->field_index("CUENTA"), base::Value("4300001"));
-    t->put(a, t->field_index("NOMBRE"), base::Value("FERRETERÍA LÓPEZ"_cp));
-    t->put(a, t->field_index("DTOPIE"), base::Value(2.5));
+    t->put(a, data::field_of(&ClientesRecord::CUENTA), base::Value("4300001"));
+    t->put(a, data::field_of(&ClientesRecord::NOMBRE), base::Value("FERRETERÍA LÓPEZ"_cp));
+    t->put(a, data::field_of(&ClientesRecord::DTOPIE), base::Value(2.5));
     const uint32_t b = t->append_blank();
-    t->put(b, t->field_index("CUENTA"), base::Value("4300002"));
+    t->put(b, data::field_of(&ClientesRecord::CUENTA), base::Value("4300002"));
     t->set_deleted(b, true);
     t->close();
     ABR_TODO(h.s);  // builds the index files
@@ -62,9 +63,8 @@ class Upgrade : public ::testing::Test {
 
 TEST_F(Upgrade, NewInstallationCopiesTheTemplatesWithoutTheWaitBox) {
   testing::Harness fresh;
-  const auto changes = fresh.s.screen().change_count();
-  EXPECT_TRUE(ACTUALIZA(fresh.s));
-  EXPECT_EQ(fresh.s.screen().change_count(), changes);  // nothing drawn: no wait box
+  ACTUALIZA(fresh.s);
+  EXPECT_TRUE(fresh.report.waits.empty());  // no wait box
   for (const TableDef& t : upgradable_tables()) {
     const fs::path table = DbfFile::find(fresh.dir.path(), std::string(t.base) + ".dbf");
     ASSERT_FALSE(table.empty()) << t.base;
@@ -76,12 +76,32 @@ TEST_F(Upgrade, NewInstallationCopiesTheTemplatesWithoutTheWaitBox) {
   EXPECT_FALSE(fresh.dir.has("clientes.old"));
 }
 
+// A table deleted while its index files stay: made again from its template, it does not take
+// the index files of the records that are gone (an existing code would seem taken and a
+// phantom record found); the open builds them for the empty table.
+TEST_F(Upgrade, ATableMadeFromItsTemplateGetsItsIndexFilesBuiltAgain) {
+  ASSERT_TRUE(h.dir.has("CLIENTES.NT1"));
+  fs::remove(h.dir / "clientes.dbf");
+  ACTUALIZA(h.s);
+  EXPECT_FALSE(h.dir.has("CLIENTES.NT1"));
+  EXPECT_FALSE(h.dir.has("CLIENTES.NT2"));
+  h.report.messages.clear();
+  ABR_TODO(h.s);
+  EXPECT_NE(std::find(h.report.messages.begin(), h.report.messages.end(),
+                      "Creando índice CLIENTES.NT1"),
+            h.report.messages.end());
+  table::WorkArea& area = *h.s.tables().area(kAreaClientes);
+  EXPECT_EQ(area.record_count(), 0u);
+  EXPECT_EQ(area.check_indexes(), "");
+  EXPECT_FALSE(area.seek("4300001"));
+}
+
 TEST_F(Upgrade, EqualLayoutLeavesTableAndIndexesAlone) {
   const std::string table = bytes_of(h.dir / "clientes.dbf");
   const std::string nt1 = bytes_of(h.dir / "CLIENTES.NT1");
   const std::string nt2 = bytes_of(h.dir / "CLIENTES.NT2");
   ASSERT_FALSE(nt1.empty());
-  EXPECT_TRUE(ACTUALIZA(h.s));
+  ACTUALIZA(h.s);
   EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), table);
   EXPECT_EQ(bytes_of(h.dir / "CLIENTES.NT1"), nt1);
   EXPECT_EQ(bytes_of(h.dir / "CLIENTES.NT2"), nt2);
@@ -95,23 +115,23 @@ TEST_F(Upgrade, AddedFieldKeepsTheDataAndRebuildsTheIndexes) {
 
   bool box_shown = false;
   ACTUADBF(h.s, "clientes", [&] {
-    box_shown = h.term.screen_text()[11].find("Se están actualizando los ficheros.") !=
-                    std::string::npos ||
-                h.term.screen_text()[12].find("Se están actualizando los ficheros.") !=
-                    std::string::npos;
+    box_shown = h.report.waits_open == 1 &&
+                h.report.waits.back() == std::vector<std::string>{
+                                             "Se están actualizando los ficheros.",
+                                             "Espere un momento por favor..."};
     // The index files are gone before the new table takes its place.
     EXPECT_FALSE(h.dir.has("CLIENTES.NT1"));
     EXPECT_FALSE(h.dir.has("CLIENTES.NT2"));
   });
   EXPECT_TRUE(box_shown);
-  EXPECT_TRUE(h.s.kit.waits.empty());  // the box is gone again
+  EXPECT_EQ(h.report.waits_open, 0);  // the box is gone again
 
   auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
   EXPECT_EQ(t->field_count(), static_cast<int>(fields.size()));
   ASSERT_EQ(t->record_count(), 1u);  // the deleted record is not carried over
-  EXPECT_EQ(t->get(1, t->field_index("CUENTA")).text(), "4300001 ");
-  EXPECT_EQ(t->get(1, t->field_index("NOMBRE")).text().substr(0, 16), "FERRETERÍA LÓPEZ"_cp);
-  EXPECT_DOUBLE_EQ(t->get(1, t->field_index("DTOPIE")).number(), 2.5);
+  EXPECT_EQ(t->get(1, data::field_of(&ClientesRecord::CUENTA)).text(), "4300001 ");
+  EXPECT_EQ(t->get(1, data::field_of(&ClientesRecord::NOMBRE)).text().substr(0, 16), "FERRETERÍA LÓPEZ"_cp);
+  EXPECT_DOUBLE_EQ(t->get(1, data::field_of(&ClientesRecord::DTOPIE)).number(), 2.5);
   EXPECT_EQ(t->get(1, t->field_index("EMAIL")).text(), std::string(30, ' '));
   t->close();
 
@@ -133,15 +153,15 @@ TEST_F(Upgrade, AddedFieldKeepsTheDataAndRebuildsTheIndexes) {
 TEST_F(Upgrade, RenamedFieldLosesItsData) {
   std::vector<FieldDef> fields = entity_fields();
   for (FieldDef& f : fields) {
-    if (f.name == "NOMBRE") f.name = "NOMCLI";
+    if (f.name == field_name(&ClientesRecord::NOMBRE)) f.name = "NOMCLI";
   }
   new_template(fields);
   ACTUADBF(h.s, "clientes");
   auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
   ASSERT_EQ(t->record_count(), 1u);
-  EXPECT_EQ(t->field_index("NOMBRE"), -1);
+  EXPECT_EQ(t->field_index(field_name(&ClientesRecord::NOMBRE)), -1);
   EXPECT_EQ(t->get(1, t->field_index("NOMCLI")).text(), std::string(35, ' '));
-  EXPECT_EQ(t->get(1, t->field_index("CUENTA")).text(), "4300001 ");
+  EXPECT_EQ(t->get(1, data::field_of(&ClientesRecord::CUENTA)).text(), "4300001 ");
 }
 
 TEST_F(Upgrade, LeftoverOldCopyIsReplaced) {
@@ -166,14 +186,14 @@ TEST_F(Upgrade, CrashBeforeTheMoveLeavesTheTableAsItWas) {
 
   EXPECT_THROW(ACTUADBF(h.s, "clientes", [] { throw PlayedCrash{}; }), PlayedCrash);
   EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), before);
-  EXPECT_TRUE(h.s.kit.waits.empty());
+  EXPECT_EQ(h.report.waits_open, 0);
 
   // The next start finds the old layout and upgrades it, over the leftovers.
   ACTUADBF(h.s, "clientes");
   auto t = DbfFile::open(h.dir.path(), "clientes.dbf");
   EXPECT_EQ(t->field_count(), static_cast<int>(fields.size()));
   ASSERT_EQ(t->record_count(), 1u);
-  EXPECT_EQ(t->get(1, t->field_index("CUENTA")).text(), "4300001 ");
+  EXPECT_EQ(t->get(1, data::field_of(&ClientesRecord::CUENTA)).text(), "4300001 ");
   EXPECT_FALSE(h.dir.has("clientes.upg"));
 }
 
@@ -181,8 +201,8 @@ TEST_F(Upgrade, MemosSurviveForTheNewTableAndTheOldCopy) {
   {
     auto f = DbfFile::open(h.dir.path(), "formul.dbf");
     const uint32_t r = f->append_blank();
-    f->put(r, f->field_index("NOMBRE"), base::Value("ALBARAN"));
-    f->put(r, f->field_index("FORMUL"), base::Value("{NOM}\r\n@{REF} {DES}"));
+    f->put(r, data::field_of(&FormulRecord::NOMBRE), base::Value("ALBARAN"));
+    f->put(r, data::field_of(&FormulRecord::FORMUL), base::Value("{NOM}\r\n@{REF} {DES}"));
     f->close();
   }
   std::vector<FieldDef> fields = find_table("formul")->fields;
@@ -192,10 +212,10 @@ TEST_F(Upgrade, MemosSurviveForTheNewTableAndTheOldCopy) {
 
   auto t = DbfFile::open(h.dir.path(), "formul.dbf");
   ASSERT_EQ(t->record_count(), 1u);
-  EXPECT_EQ(t->get(1, t->field_index("FORMUL")).text(), "{NOM}\r\n@{REF} {DES}");
+  EXPECT_EQ(t->get(1, data::field_of(&FormulRecord::FORMUL)).text(), "{NOM}\r\n@{REF} {DES}");
   t->close();
   auto old = DbfFile::open(h.dir.path(), "formul.old");
-  EXPECT_EQ(old->get(1, old->field_index("FORMUL")).text(), "{NOM}\r\n@{REF} {DES}");
+  EXPECT_EQ(old->get(1, data::field_of(&FormulRecord::FORMUL)).text(), "{NOM}\r\n@{REF} {DES}");
 }
 
 TEST_F(Upgrade, OldCopyThatCannotBeRemovedEndsTheProgram) {
@@ -207,10 +227,10 @@ TEST_F(Upgrade, OldCopyThatCannotBeRemovedEndsTheProgram) {
   const std::string before = bytes_of(h.dir / "clientes.dbf");
   try {
     ACTUADBF(h.s, "clientes");
-    FAIL() << "no FinError";
-  } catch (const ui::FinError& e) {
+    FAIL() << "no fatal end";
+  } catch (const testing::FatalEnd& e) {
     ASSERT_EQ(e.lines.size(), 1u);
-    EXPECT_EQ(e.lines[0], "Error durante la actualización. No se ejecuto comando DOS"_cp);
+    EXPECT_EQ(e.lines[0], "Error durante la actualización. No se ejecuto comando DOS");
   }
   EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), before);
 }
@@ -218,7 +238,7 @@ TEST_F(Upgrade, OldCopyThatCannotBeRemovedEndsTheProgram) {
 TEST_F(Upgrade, TableWithoutTemplateIsLeftAlone) {
   fs::remove(h.dir / "clientes.nue");
   const std::string before = bytes_of(h.dir / "clientes.dbf");
-  EXPECT_TRUE(ACTUADBF(h.s, "clientes"));
+  ACTUADBF(h.s, "clientes");
   EXPECT_EQ(bytes_of(h.dir / "clientes.dbf"), before);
 }
 

@@ -232,17 +232,18 @@ void ETIWRITE(LabelState& st, const ClientesRecord& c) {
 }
 
 std::string ETIEXPR(const LabelState& st, std::string_view item, const ClientesRecord& c) {
+  // The item names are the label settings' own words (some happen to be field names).
   const std::string name = base::rtrim(item);
-  if (name == "CUENTA") return base::space(std::max(whole(st.ETI_ANCH) - 12, 0)) + c.CUENTA;
-  if (name == "NOMBRE") return c.NOMBRE;
-  if (name == "RASOCIAL") return c.RASOCIAL;
-  if (name == "CONTACTO") return c.CONTACTO;
-  if (name == "DIRECCION") return base::alltrim(c.DIREC);
-  if (name == "CP-MUNICIPIO") {
+  if (name == "CUENTA"_cp) return base::space(std::max(whole(st.ETI_ANCH) - 12, 0)) + c.CUENTA;
+  if (name == "NOMBRE"_cp) return c.NOMBRE;
+  if (name == "RASOCIAL"_cp) return c.RASOCIAL;
+  if (name == "CONTACTO"_cp) return c.CONTACTO;
+  if (name == "DIRECCION"_cp) return base::alltrim(c.DIREC);
+  if (name == "CP-MUNICIPIO"_cp) {
     if (base::alltrim(c.CODPOST).empty()) return c.MUNICIPIO;
     return base::alltrim(c.CODPOST) + "-" + c.MUNICIPIO;
   }
-  if (name == "PROVINCIA") return c.PROVIN;
+  if (name == "PROVINCIA"_cp) return c.PROVIN;
   return "";
 }
 

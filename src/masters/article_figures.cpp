@@ -3,30 +3,38 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
 
 namespace masters {
-ArticleFigures figures_from_lines(ui::Session& s, std::string_view reference,
+
+using data::DesgloseRecord;
+using data::DocumentKind;
+
+ArticleFigures figures_from_lines(data::Store& s, std::string_view reference,
                                   const std::function<void(uint32_t recno)>& on_line) {
   ArticleFigures f;
   table::WorkArea* lines = s.tables().area(data::kAreaDesglose);
   if (lines == nullptr) return f;
-  AreaPlace keep(*lines);
+  table::AreaGuard keep(s.tables(), *lines);
   lines->set_order(2);
+  // The key fields are read as stored, straight from the record (the fast path of a scan).
   table::DbfFile& t = lines->table();
-  const int f_numref = t.field_index("NUMREF");
-  const int f_tipo = t.field_index("TIPO");
-  const int f_recibido = t.field_index("RECIBIDO");
-  const int f_cantidad = t.field_index("CANTIDAD");
-  const int f_punit = t.field_index("PUNIT");
-  const int f_descuen = t.field_index("DESCUEN");
-  const int f_fecha = t.field_index("FECHA");
-  const std::string ref = base::padr(reference, t.fields()[static_cast<size_t>(f_numref)].width);
+  // Each line's fields by position, resolved once (the table was checked against the record).
+  data::require_checked<DesgloseRecord>(*lines);
+  const int f_numref = data::field_of(&DesgloseRecord::NUMREF);
+  const int f_tipo = data::field_of(&DesgloseRecord::TIPO);
+  const int f_recibido = data::field_of(&DesgloseRecord::RECIBIDO);
+  const int f_cantidad = data::field_of(&DesgloseRecord::CANTIDAD);
+  const int f_punit = data::field_of(&DesgloseRecord::PUNIT);
+  const int f_descuen = data::field_of(&DesgloseRecord::DESCUEN);
+  const int f_fecha = data::field_of(&DesgloseRecord::FECHA);
+  const std::string ref = base::padr(reference, data::field_width(&DesgloseRecord::NUMREF));
   lines->seek(ref, true);
   for (; !lines->eof() && t.raw_field(lines->recno(), f_numref) == ref; lines->skip(1)) {
     if (on_line) on_line(lines->recno());
-    const char kind = t.raw_field(lines->recno(), f_tipo)[0];
+    const auto kind = static_cast<DocumentKind>(t.raw_field(lines->recno(), f_tipo)[0]);
     const bool received = t.raw_field(lines->recno(), f_recibido) == "S";
     const double q = lines->get(f_cantidad).number_or_zero();
     auto net = [&] {
@@ -34,7 +42,7 @@ ArticleFigures figures_from_lines(ui::Session& s, std::string_view reference,
       return base::round(gross - gross * lines->get(f_descuen).number_or_zero() / 100, 0);
     };
     switch (kind) {
-      case '1':
+      case DocumentKind::kSupplierNote:
         if (received) {
           f.ENTRADAS += q;
           f.VALENT += net();
@@ -43,9 +51,9 @@ ArticleFigures figures_from_lines(ui::Session& s, std::string_view reference,
           f.PENDENT += q;
         }
         break;
-      case '2':
-      case '4':
-        if (received || kind == '4') {
+      case DocumentKind::kCustomerNote:
+      case DocumentKind::kInvoice:
+        if (received || kind == DocumentKind::kInvoice) {
           f.SALIDAS += q;
           f.VALSAL += net();
           f.STOCKREAL -= q;
@@ -53,7 +61,7 @@ ArticleFigures figures_from_lines(ui::Session& s, std::string_view reference,
           f.PENDSAL += q;
         }
         break;
-      case '7':
+      case DocumentKind::kInventory:
         f.FECHA = lines->get(f_fecha).date_or_empty();
         f.INICIAL = q;
         f.STOCKREAL = q;
@@ -70,15 +78,16 @@ ArticleFigures figures_from_lines(ui::Session& s, std::string_view reference,
 }
 
 void put_figures(table::WorkArea& artic, const ArticleFigures& f) {
-  artic.put("ENTRADAS", base::Value(f.ENTRADAS));
-  artic.put("SALIDAS", base::Value(f.SALIDAS));
-  artic.put("PENDENT", base::Value(f.PENDENT));
-  artic.put("PENDSAL", base::Value(f.PENDSAL));
-  artic.put("INICIAL", base::Value(f.INICIAL));
-  artic.put("FECHA", base::Value(f.FECHA));
-  artic.put("STOCKREAL", base::Value(f.STOCKREAL));
-  artic.put("VALSAL", base::Value(f.VALSAL));
-  artic.put("VALENT", base::Value(f.VALENT));
+  using data::ArticRecord;
+  data::put(artic, &ArticRecord::ENTRADAS, f.ENTRADAS);
+  data::put(artic, &ArticRecord::SALIDAS, f.SALIDAS);
+  data::put(artic, &ArticRecord::PENDENT, f.PENDENT);
+  data::put(artic, &ArticRecord::PENDSAL, f.PENDSAL);
+  data::put(artic, &ArticRecord::INICIAL, f.INICIAL);
+  data::put(artic, &ArticRecord::FECHA, f.FECHA);
+  data::put(artic, &ArticRecord::STOCKREAL, f.STOCKREAL);
+  data::put(artic, &ArticRecord::VALSAL, f.VALSAL);
+  data::put(artic, &ArticRecord::VALENT, f.VALENT);
 }
 
 }  // namespace masters

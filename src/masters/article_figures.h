@@ -17,30 +17,11 @@
 #include <functional>
 #include <string_view>
 
+#include "data/store.h"
 #include "platform/base/dates.h"
 #include "platform/table/workarea.h"
-#include "ui/session.h"
 
 namespace masters {
-
-// Puts a work area back on the order and record it had when the guard was made, when the
-// guard goes out of scope (also when a routine is left by an exception).
-class AreaPlace {
- public:
-  explicit AreaPlace(table::WorkArea& area)
-      : area_(area), order_(area.order()), recno_(area.recno()) {}
-  ~AreaPlace() {
-    area_.set_order(order_);
-    area_.go_to(recno_);
-  }
-  AreaPlace(const AreaPlace&) = delete;
-  AreaPlace& operator=(const AreaPlace&) = delete;
-
- private:
-  table::WorkArea& area_;
-  int order_;
-  uint32_t recno_;
-};
 
 struct ArticleFigures {
   double ENTRADAS = 0, SALIDAS = 0, PENDENT = 0, PENDSAL = 0, INICIAL = 0, VALSAL = 0,
@@ -52,10 +33,10 @@ struct ArticleFigures {
 // The figures of the article `reference` from its lines, each line read once through the
 // index, rounded to the two decimals of the article's fields.  `on_line(recno)` is called for
 // every line read.  DESGLOSE keeps its order and record; all zero when it is not open.
-ArticleFigures figures_from_lines(ui::Session& s, std::string_view reference,
+ArticleFigures figures_from_lines(data::Store& s, std::string_view reference,
                                   const std::function<void(uint32_t recno)>& on_line = {});
 
-// Writes the nine figures into the current record of `artic`.
+// Writes the nine figures into the current record of `artic` (opened as ARTIC).
 void put_figures(table::WorkArea& artic, const ArticleFigures& f);
 
 }  // namespace masters

@@ -9,7 +9,7 @@
 
 #include "data/catalogue.h"
 #include "data/records.h"
-#include "masters/articles.h"
+#include "masters/article_batches.h"
 #include "masters/listing_support.h"
 #include "masters/lookups.h"
 #include "platform/base/cp850.h"
@@ -241,7 +241,7 @@ void CAR_ARTIC(ui::Session& s, ArticleListing& l) {
 PeriodFigures LISACPER(ui::Session& s, const ArticleListing& l, std::string_view reference) {
   PeriodFigures f;
   table::WorkArea& lines = listed_area<DesgloseRecord>(s.tables(), data::kAreaDesglose);
-  const OrderKept order(lines);
+  const table::AreaGuard place(s.tables(), lines);
   s.tables().select(data::kAreaDesglose);
   const base::Date from = l.P_FEC1.date_or_empty();
   const base::Date to = l.P_FEC2.date_or_empty();

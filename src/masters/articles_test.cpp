@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "masters/masters_test_support.h"
+#include "masters/article_batches.h"
+#include "masters/test_support.h"
 #include "platform/base/dates.h"
 #include "platform/console/keyboard.h"
 #include "ui/session.h"
@@ -17,6 +18,9 @@ namespace {
 
 namespace key = console::key;
 using base::Value;
+using A = data::ArticRecord;
+using C = data::ClientesRecord;
+using D = data::DesgloseRecord;
 
 constexpr int kArea = data::kAreaArtic;
 constexpr int kLines = data::kAreaDesglose;
@@ -26,17 +30,17 @@ Value day(int d) { return Value(base::make_date(2026, 3, d)); }
 class ArticleTest : public testing::MastersTest {
  protected:
   void SetUp() override {
-    seed("clientes", {{{"CUENTA", Value("4000001")}, {"NOMBRE", Value("TORNILLERÍA VASCA")}},
-                      {{"CUENTA", Value("4300001")}, {"NOMBRE", Value("FERRETERÍA CENTRAL")}}});
+    seed("clientes", {{{&C::CUENTA, Value("4000001")}, {&C::NOMBRE, Value("TORNILLERÍA VASCA")}},
+                      {{&C::CUENTA, Value("4300001")}, {&C::NOMBRE, Value("FERRETERÍA CENTRAL")}}});
     seed("artic",
-         {{{"REFEREN", Value("ARA-10")}, {"DESCRIP", Value("Arandela plana 10 mm")},
-           {"PRECIO1", Value(1000)}, {"PRECIO2", Value(1000)}, {"PRECIO3", Value(1000)},
-           {"PRECOM1", Value(1000)}, {"PROVEE_1", Value("4000001")}, {"STOCKREAL", Value(99)}},
-          {{"REFEREN", Value("BRO-6")}, {"DESCRIP", Value("Broca acero 6 mm")},
-           {"PRECIO1", Value(999)}, {"PRECIO2", Value(999)}, {"PRECIO3", Value(999)},
-           {"PRECOM1", Value(999)}},
-          {{"REFEREN", Value("TOR-M6")}, {"DESCRIP", Value("Tornillo M6 x 30")},
-           {"PRECIO1", Value(250)}, {"PRECIO2", Value(240)}, {"PRECIO3", Value(230)}}});
+         {{{&A::REFEREN, Value("ARA-10")}, {&A::DESCRIP, Value("Arandela plana 10 mm")},
+           {&A::PRECIO1, Value(1000)}, {&A::PRECIO2, Value(1000)}, {&A::PRECIO3, Value(1000)},
+           {&A::PRECOM1, Value(1000)}, {&A::PROVEE_1, Value("4000001")}, {&A::STOCKREAL, Value(99)}},
+          {{&A::REFEREN, Value("BRO-6")}, {&A::DESCRIP, Value("Broca acero 6 mm")},
+           {&A::PRECIO1, Value(999)}, {&A::PRECIO2, Value(999)}, {&A::PRECIO3, Value(999)},
+           {&A::PRECOM1, Value(999)}},
+          {{&A::REFEREN, Value("TOR-M6")}, {&A::DESCRIP, Value("Tornillo M6 x 30")},
+           {&A::PRECIO1, Value(250)}, {&A::PRECIO2, Value(240)}, {&A::PRECIO3, Value(230)}}});
   }
   uint32_t count() { return area(kArea).record_count(); }
   // A range by reference from `low` to `high` (texts padded to 15).
@@ -68,8 +72,8 @@ class ArticleScreenTest : public ArticleTest {
  protected:
   void SetUp() override {
     ArticleTest::SetUp();
-    seed("desglose", {{{"TIPO", Value("2")}, {"NUMREF", Value("BRO-6")}, {"CANTIDAD", Value(3)},
-                       {"RECIBIDO", Value("S")}, {"FECHA", day(2)}}});
+    seed("desglose", {{{&D::TIPO, Value("2")}, {&D::NUMREF, Value("BRO-6")}, {&D::CANTIDAD, Value(3)},
+                       {&D::RECIBIDO, Value("S")}, {&D::FECHA, day(2)}}});
     open_all();
     s_.tables().select(kArea);
     area(kArea).go_bottom();
@@ -121,17 +125,17 @@ TEST_F(ArticleScreenTest, AddingStoresTheTypedFieldsAndTheSupplier) {
   keys({key::kF10});
   ACT_ARTI(s_);
   ASSERT_EQ(count(), 4u);
-  EXPECT_EQ(text(kArea, 4, "REFEREN"), "CLA-40");
-  EXPECT_EQ(text(kArea, 4, "DESCRIP"), "Clavo acero 40 mm");
-  EXPECT_EQ(text(kArea, 4, "UBICACION"), "Pasillo 3");
-  EXPECT_EQ(text(kArea, 4, "PROVEE_1"), "4000001");
-  EXPECT_EQ(text(kArea, 4, "PROVEE_2"), "");
-  EXPECT_EQ(number(kArea, 4, "PRECIO1"), 120);
-  EXPECT_EQ(number(kArea, 4, "PRECIO2"), 110);
-  EXPECT_EQ(number(kArea, 4, "PRECIO3"), 0);
-  EXPECT_EQ(number(kArea, 4, "PRECOM1"), 80);
-  EXPECT_EQ(number(kArea, 4, "STOCKMI"), 500);
-  EXPECT_EQ(text(kArea, 4, "UNIDAD"), "caja");
+  EXPECT_EQ(text(kArea, 4, &A::REFEREN), "CLA-40");
+  EXPECT_EQ(text(kArea, 4, &A::DESCRIP), "Clavo acero 40 mm");
+  EXPECT_EQ(text(kArea, 4, &A::UBICACION), "Pasillo 3");
+  EXPECT_EQ(text(kArea, 4, &A::PROVEE_1), "4000001");
+  EXPECT_EQ(text(kArea, 4, &A::PROVEE_2), "");
+  EXPECT_EQ(number(kArea, 4, &A::PRECIO1), 120);
+  EXPECT_EQ(number(kArea, 4, &A::PRECIO2), 110);
+  EXPECT_EQ(number(kArea, 4, &A::PRECIO3), 0);
+  EXPECT_EQ(number(kArea, 4, &A::PRECOM1), 80);
+  EXPECT_EQ(number(kArea, 4, &A::STOCKMI), 500);
+  EXPECT_EQ(text(kArea, 4, &A::UNIDAD), "caja");
   EXPECT_TRUE(ever_seen(7, "TORNILLERÍA VASCA"));
   EXPECT_EQ(seen(-1, 3, 22, 6), "CLA-40");
 }
@@ -153,9 +157,9 @@ TEST_F(ArticleScreenTest, EditingKeepsItsOwnReferenceAndRefusesAnother) {
   type("TOR-M6");
   keys({key::kEnter, key::kSpace, key::kEsc, key::kF10});
   ACT_ARTI(s_);
-  EXPECT_EQ(text(kArea, 1, "DESCRIP"), "Arandela ancha 10 mm");
-  EXPECT_EQ(text(kArea, 1, "REFEREN"), "ARA-10");
-  EXPECT_EQ(number(kArea, 1, "STOCKREAL"), 99);  // the statistics are never written here
+  EXPECT_EQ(text(kArea, 1, &A::DESCRIP), "Arandela ancha 10 mm");
+  EXPECT_EQ(text(kArea, 1, &A::REFEREN), "ARA-10");
+  EXPECT_EQ(number(kArea, 1, &A::STOCKREAL), 99);  // the statistics are never written here
   EXPECT_EQ(times_seen(5, "duplicado"), 1);
 }
 
@@ -219,11 +223,37 @@ TEST_F(ArticleScreenTest, PriceUpdateThroughItsForms) {
   EXPECT_TRUE(ever_seen(3, "AJUSTE DE PRECIOS DE ARTICULOS"));
   EXPECT_TRUE(ever_seen(12, "Incremento porcentual de los precios de venta:"));
   EXPECT_TRUE(ever_seen_anywhere("Confirme el ajuste (S/N)"));
-  EXPECT_EQ(number(kArea, 1, "PRECIO1"), 1100);
-  EXPECT_EQ(number(kArea, 1, "PRECIO3"), 1100);
-  EXPECT_EQ(number(kArea, 1, "PRECOM1"), 1000);
-  EXPECT_EQ(number(kArea, 2, "PRECIO1"), 999);
+  EXPECT_EQ(number(kArea, 1, &A::PRECIO1), 1100);
+  EXPECT_EQ(number(kArea, 1, &A::PRECIO3), 1100);
+  EXPECT_EQ(number(kArea, 1, &A::PRECOM1), 1000);
+  EXPECT_EQ(number(kArea, 2, &A::PRECIO1), 999);
   EXPECT_EQ(seen(-1, 11, 15, 10), "   1100.00");  // back on the article shown before
+}
+
+// Decimals left with Up skip their check: the update checks them again and brings the form
+// back with the range and the increment typed.
+TEST_F(ArticleScreenTest, DecimalsOutOfRangeAreRefusedBeforeTheUpdate) {
+  keys({key::kF8});
+  type("1");
+  type("a");
+  keys({key::kEnter});
+  type("b");
+  keys({key::kEnter});
+  type("10");
+  keys({key::kEnter, key::kEnter});
+  type("5");                        // refused in its field...
+  keys({key::kUp, key::kF10});      // ...and left upwards
+  keys({key::kSpace});              // the box
+  keys({key::kDown, key::kDown, key::kDown, key::kDown});
+  type("1");
+  keys({key::kF10});
+  type("S");
+  keys({key::kUp, key::kEsc, key::kEsc, key::kF10});
+  ACT_ARTI(s_);
+  EXPECT_TRUE(ever_seen_anywhere("El número de decimales debe ser 0, 1 o 2."));
+  EXPECT_TRUE(ever_seen_anywhere("Confirme el ajuste (S/N)"));
+  EXPECT_EQ(number(kArea, 1, &A::PRECIO1), 1100);  // ARA-10 only: the range was kept
+  EXPECT_EQ(number(kArea, 2, &A::PRECIO1), 999);
 }
 
 TEST_F(ArticleScreenTest, RecomputationOfARangeThroughItsForms) {
@@ -239,15 +269,15 @@ TEST_F(ArticleScreenTest, RecomputationOfARangeThroughItsForms) {
   EXPECT_TRUE(ever_seen(3, "AJUSTE DE ESTADISTICAS DE ARTICULOS"));
   EXPECT_TRUE(ever_seen_anywhere("Nota: El ajuste puede llevar un rato."));
   EXPECT_TRUE(ever_seen_anywhere("Confirme operación (S/N)"));
-  EXPECT_EQ(number(kArea, 2, "SALIDAS"), 3);
-  EXPECT_EQ(number(kArea, 2, "STOCKREAL"), -3);
-  EXPECT_EQ(number(kArea, 1, "STOCKREAL"), 99);  // outside the range
+  EXPECT_EQ(number(kArea, 2, &A::SALIDAS), 3);
+  EXPECT_EQ(number(kArea, 2, &A::STOCKREAL), -3);
+  EXPECT_EQ(number(kArea, 1, &A::STOCKREAL), 99);  // outside the range
 }
 
 TEST_F(ArticleScreenTest, RecomputationOfTheArticleShown) {
   keys({key::kF5, key::kF10});
   ACT_ARTI(s_);
-  EXPECT_EQ(number(kArea, 1, "STOCKREAL"), 0);
+  EXPECT_EQ(number(kArea, 1, &A::STOCKREAL), 0);
   EXPECT_EQ(seen(-1, 19, 26, 12), "        0.00");
   EXPECT_EQ(seen(-1, 3, 22, 6), "ARA-10");
 }
@@ -264,28 +294,28 @@ class PriceUpdateTest : public ArticleTest {
 
 TEST_F(PriceUpdateTest, TenPercentWithNoDecimalsOnTheNamedPrices) {
   EXPECT_EQ(AJUEJEC(s_, by_reference("", "ZZZ"), increment(10, "13", 0)), 3);
-  EXPECT_EQ(number(kArea, 1, "PRECIO1"), 1100);
-  EXPECT_EQ(number(kArea, 2, "PRECIO1"), 1099);  // 1098.9 rounded
-  EXPECT_EQ(number(kArea, 1, "PRECIO2"), 1000);
-  EXPECT_EQ(number(kArea, 2, "PRECIO2"), 999);
-  EXPECT_EQ(number(kArea, 2, "PRECIO3"), 1099);
-  EXPECT_EQ(number(kArea, 3, "PRECIO3"), 253);   // 253.0
-  EXPECT_EQ(number(kArea, 2, "PRECOM1"), 999);   // purchase prices never change
+  EXPECT_EQ(number(kArea, 1, &A::PRECIO1), 1100);
+  EXPECT_EQ(number(kArea, 2, &A::PRECIO1), 1099);  // 1098.9 rounded
+  EXPECT_EQ(number(kArea, 1, &A::PRECIO2), 1000);
+  EXPECT_EQ(number(kArea, 2, &A::PRECIO2), 999);
+  EXPECT_EQ(number(kArea, 2, &A::PRECIO3), 1099);
+  EXPECT_EQ(number(kArea, 3, &A::PRECIO3), 253);   // 253.0
+  EXPECT_EQ(number(kArea, 2, &A::PRECOM1), 999);   // purchase prices never change
 }
 
 TEST_F(PriceUpdateTest, DecimalsAndANegativeIncrement) {
   AJUEJEC(s_, by_reference("BRO-6", "BRO-6"), increment(-12.5, "2", 2));
-  EXPECT_EQ(number(kArea, 2, "PRECIO2"), 874.13);  // 874.125 rounded half up
-  EXPECT_EQ(number(kArea, 2, "PRECIO1"), 999);
-  EXPECT_EQ(number(kArea, 1, "PRECIO2"), 1000);
-  EXPECT_EQ(number(kArea, 3, "PRECIO2"), 240);
+  EXPECT_EQ(number(kArea, 2, &A::PRECIO2), 874.13);  // 874.125 rounded half up
+  EXPECT_EQ(number(kArea, 2, &A::PRECIO1), 999);
+  EXPECT_EQ(number(kArea, 1, &A::PRECIO2), 1000);
+  EXPECT_EQ(number(kArea, 3, &A::PRECIO2), 240);
 }
 
 TEST_F(PriceUpdateTest, BlankUpperBoundChangesNothing) {
   EXPECT_EQ(AJUEJEC(s_, by_reference("", ""), increment(10, "123", 0)), 0);
   EXPECT_EQ(AJUEJEC(s_, by_reference("ARA", ""), increment(10, "123", 0)), 0);
-  EXPECT_EQ(number(kArea, 1, "PRECIO1"), 1000);
-  EXPECT_EQ(number(kArea, 3, "PRECIO1"), 250);
+  EXPECT_EQ(number(kArea, 1, &A::PRECIO1), 1000);
+  EXPECT_EQ(number(kArea, 3, &A::PRECIO1), 250);
 }
 
 TEST_F(PriceUpdateTest, RangeByDescriptionComparesTheUpperCasedDescription) {
@@ -294,17 +324,17 @@ TEST_F(PriceUpdateTest, RangeByDescriptionComparesTheUpperCasedDescription) {
   r.P_VAL1 = base::padr("BROCA", 40);
   r.P_VAL2 = base::padr("TORNILLO M6 X 30", 40);
   EXPECT_EQ(AJUEJEC(s_, r, increment(10, "1", 0)), 2);
-  EXPECT_EQ(number(kArea, 1, "PRECIO1"), 1000);
-  EXPECT_EQ(number(kArea, 2, "PRECIO1"), 1099);
-  EXPECT_EQ(number(kArea, 3, "PRECIO1"), 275);
+  EXPECT_EQ(number(kArea, 1, &A::PRECIO1), 1000);
+  EXPECT_EQ(number(kArea, 2, &A::PRECIO1), 1099);
+  EXPECT_EQ(number(kArea, 3, &A::PRECIO1), 275);
 }
 
 TEST_F(PriceUpdateTest, EscBetweenArticlesStopsAfterTheCurrentOne) {
   term_.key_on_poll(key::kEsc, 2);  // the second look finds Esc
   EXPECT_EQ(AJUEJEC(s_, by_reference("", "ZZZ"), increment(10, "1", 0)), 1);
-  EXPECT_EQ(number(kArea, 1, "PRECIO1"), 1100);
-  EXPECT_EQ(number(kArea, 2, "PRECIO1"), 999);
-  EXPECT_EQ(number(kArea, 3, "PRECIO1"), 250);
+  EXPECT_EQ(number(kArea, 1, &A::PRECIO1), 1100);
+  EXPECT_EQ(number(kArea, 2, &A::PRECIO1), 999);
+  EXPECT_EQ(number(kArea, 3, &A::PRECIO1), 250);
   EXPECT_EQ(s_.keyboard().next_key(), 0);  // the Esc was taken
 }
 
@@ -316,15 +346,15 @@ class RecomputeTest : public ArticleTest {
     ArticleTest::SetUp();
     // Record order differs from date order: the inventory (day 9) comes first.
     seed("desglose",
-         {{{"TIPO", Value("7")}, {"NUMREF", Value("BRO-6")}, {"CANTIDAD", Value(7)}, {"FECHA", day(9)}},
-          {{"TIPO", Value("1")}, {"NUMREF", Value("ARA-10")}, {"CANTIDAD", Value(50)},
-           {"RECIBIDO", Value("S")}, {"FECHA", day(1)}},
-          {{"TIPO", Value("1")}, {"NUMREF", Value("BRO-6")}, {"CANTIDAD", Value(10)},
-           {"PUNIT", Value(125)}, {"DESCUEN", Value(10)}, {"RECIBIDO", Value("S")}, {"FECHA", day(2)}},
-          {{"TIPO", Value("2")}, {"NUMREF", Value("BRO-6")}, {"CANTIDAD", Value(4)},
-           {"PUNIT", Value(200)}, {"FECHA", day(5)}},
-          {{"TIPO", Value("2")}, {"NUMREF", Value("BRO-60")}, {"CANTIDAD", Value(100)},
-           {"RECIBIDO", Value("S")}, {"FECHA", day(3)}}});
+         {{{&D::TIPO, Value("7")}, {&D::NUMREF, Value("BRO-6")}, {&D::CANTIDAD, Value(7)}, {&D::FECHA, day(9)}},
+          {{&D::TIPO, Value("1")}, {&D::NUMREF, Value("ARA-10")}, {&D::CANTIDAD, Value(50)},
+           {&D::RECIBIDO, Value("S")}, {&D::FECHA, day(1)}},
+          {{&D::TIPO, Value("1")}, {&D::NUMREF, Value("BRO-6")}, {&D::CANTIDAD, Value(10)},
+           {&D::PUNIT, Value(125)}, {&D::DESCUEN, Value(10)}, {&D::RECIBIDO, Value("S")}, {&D::FECHA, day(2)}},
+          {{&D::TIPO, Value("2")}, {&D::NUMREF, Value("BRO-6")}, {&D::CANTIDAD, Value(4)},
+           {&D::PUNIT, Value(200)}, {&D::FECHA, day(5)}},
+          {{&D::TIPO, Value("2")}, {&D::NUMREF, Value("BRO-60")}, {&D::CANTIDAD, Value(100)},
+           {&D::RECIBIDO, Value("S")}, {&D::FECHA, day(3)}}});
     open_all();
   }
 };
@@ -332,49 +362,49 @@ class RecomputeTest : public ArticleTest {
 TEST_F(RecomputeTest, ReceiptDeliveryAndInventoryInDateOrder) {
   on_article("BRO-6");
   EXPECT_EQ(AJU_ARTI(s_, base::padr("BRO-6", 15)), 3);
-  EXPECT_EQ(number(kArea, 2, "ENTRADAS"), 10);
-  EXPECT_EQ(number(kArea, 2, "VALENT"), 1125);  // 10 x 125 less 10 %
-  EXPECT_EQ(number(kArea, 2, "SALIDAS"), 0);
-  EXPECT_EQ(number(kArea, 2, "PENDENT"), 0);
-  EXPECT_EQ(number(kArea, 2, "PENDSAL"), 4);
-  EXPECT_EQ(number(kArea, 2, "INICIAL"), 7);
-  EXPECT_EQ(number(kArea, 2, "STOCKREAL"), 7);
+  EXPECT_EQ(number(kArea, 2, &A::ENTRADAS), 10);
+  EXPECT_EQ(number(kArea, 2, &A::VALENT), 1125);  // 10 x 125 less 10 %
+  EXPECT_EQ(number(kArea, 2, &A::SALIDAS), 0);
+  EXPECT_EQ(number(kArea, 2, &A::PENDENT), 0);
+  EXPECT_EQ(number(kArea, 2, &A::PENDSAL), 4);
+  EXPECT_EQ(number(kArea, 2, &A::INICIAL), 7);
+  EXPECT_EQ(number(kArea, 2, &A::STOCKREAL), 7);
   area(kArea).go_to(2);
-  EXPECT_EQ(area(kArea).get("FECHA"), day(9));
+  EXPECT_EQ(base::Value(data::get(area(kArea), &A::FECHA)), day(9));
   EXPECT_EQ(s_.tables().selected(), kArea);
   ArticleScreen scr;
   LEE_ARTI(s_, scr);
-  EXPECT_EQ(scr.x["XSTOCKPREV"].number(), 3);
+  EXPECT_EQ(scr.x.XSTOCKPREV.number(), 3);
 }
 
 TEST_F(RecomputeTest, EachKindOfLine) {
   struct Case {
     const char* tipo;
     const char* recibido;
-    const char* field;  // what the 6 units count as
+    double A::*field;  // what the 6 units count as (none: nothing)
     double stock;
   };
   const Case cases[] = {
-      {"1", "S", "ENTRADAS", 6}, {"1", " ", "PENDENT", 0}, {"2", "S", "SALIDAS", -6},
-      {"2", "N", "PENDSAL", 0},  {"4", " ", "SALIDAS", -6}, {"4", "S", "SALIDAS", -6},
-      {"7", " ", "INICIAL", 6},  {"9", "S", "", 0},
+      {"1", "S", &A::ENTRADAS, 6}, {"1", " ", &A::PENDENT, 0}, {"2", "S", &A::SALIDAS, -6},
+      {"2", "N", &A::PENDSAL, 0},  {"4", " ", &A::SALIDAS, -6}, {"4", "S", &A::SALIDAS, -6},
+      {"7", " ", &A::INICIAL, 6},  {"9", "S", nullptr, 0},
   };
   table::WorkArea& lines = area(kLines);
   for (const Case& c : cases) {
     s_.tables().select(kLines);
     const uint32_t rec = lines.append_blank();
-    lines.put("TIPO", Value(c.tipo));
-    lines.put("RECIBIDO", Value(c.recibido));
-    lines.put("NUMREF", Value("TOR-M6"));
-    lines.put("CANTIDAD", Value(6));
-    lines.put("PUNIT", Value(10));
+    data::put(lines, &D::TIPO, std::string(c.tipo));
+    data::put(lines, &D::RECIBIDO, std::string(c.recibido));
+    data::put(lines, &D::NUMREF, std::string("TOR-M6"));
+    data::put(lines, &D::CANTIDAD, 6.0);
+    data::put(lines, &D::PUNIT, 10.0);
     on_article("TOR-M6");
     EXPECT_EQ(AJU_ARTI(s_, base::padr("TOR-M6", 15)), 1) << c.tipo << c.recibido;
-    for (const char* f : {"ENTRADAS", "PENDENT", "SALIDAS", "PENDSAL", "INICIAL"})
-      EXPECT_EQ(number(kArea, 3, f), f == std::string_view(c.field) ? 6 : 0)
-          << c.tipo << c.recibido << " " << f;
-    EXPECT_EQ(number(kArea, 3, "STOCKREAL"), c.stock) << c.tipo << c.recibido;
-    EXPECT_EQ(number(kArea, 3, "VALSAL"), std::string_view(c.field) == "SALIDAS" ? 60 : 0);
+    for (double A::*f : {&A::ENTRADAS, &A::PENDENT, &A::SALIDAS, &A::PENDSAL, &A::INICIAL})
+      EXPECT_EQ(number(kArea, 3, f), f == c.field ? 6 : 0)
+          << c.tipo << c.recibido << " " << data::field_name(f);
+    EXPECT_EQ(number(kArea, 3, &A::STOCKREAL), c.stock) << c.tipo << c.recibido;
+    EXPECT_EQ(number(kArea, 3, &A::VALSAL), c.field == &A::SALIDAS ? 60 : 0);
     lines.go_to(rec);
     lines.delete_record();
   }
@@ -383,16 +413,16 @@ TEST_F(RecomputeTest, EachKindOfLine) {
 TEST_F(RecomputeTest, RangeStopsOnEscBetweenArticles) {
   term_.key_on_poll(key::kEsc, 2);
   EXPECT_EQ(EJEAJU2(s_, by_reference("", "ZZZ")), 1);  // ARA-10's one line, then Esc
-  EXPECT_EQ(number(kArea, 1, "ENTRADAS"), 50);
-  EXPECT_EQ(number(kArea, 1, "STOCKREAL"), 50);
-  EXPECT_EQ(number(kArea, 2, "ENTRADAS"), 0);
+  EXPECT_EQ(number(kArea, 1, &A::ENTRADAS), 50);
+  EXPECT_EQ(number(kArea, 1, &A::STOCKREAL), 50);
+  EXPECT_EQ(number(kArea, 2, &A::ENTRADAS), 0);
 }
 
 TEST_F(RecomputeTest, RangeReadsEveryLineOfItsArticlesOnce) {
   EXPECT_EQ(EJEAJU2(s_, by_reference("", "ZZZ")), 4);  // BRO-60 has no article
-  EXPECT_EQ(number(kArea, 1, "STOCKREAL"), 50);
-  EXPECT_EQ(number(kArea, 2, "STOCKREAL"), 7);
-  EXPECT_EQ(number(kArea, 3, "STOCKREAL"), 0);
+  EXPECT_EQ(number(kArea, 1, &A::STOCKREAL), 50);
+  EXPECT_EQ(number(kArea, 2, &A::STOCKREAL), 7);
+  EXPECT_EQ(number(kArea, 3, &A::STOCKREAL), 0);
   EXPECT_EQ(area(kLines).order(), 1);  // the lines keep their order
 }
 

@@ -6,19 +6,24 @@
 // for other screens and the one-line address of a postcode, town and province.
 //
 // Keys of the command loop: PgUp/PgDn previous/next record (stopping at the first and the
-// last), Enter edit the record shown, F2 listings (entity_listings.h) and F8 labels
-// (address_labels.h; afterwards the screen shows the last entity printed), F3 add, F4 delete, F7 search (the record browser, by code or name), F10 back to
-// the menu.  The form: F10 accepts, Esc abandons.
+// last), Enter edit the record shown, F2 listings (LIS_CLIE) and F8 labels (ETI_CLIE; the
+// screen then shows the last entity printed), F3 add, F4 delete, F7 search (the record browser, by code or name), F10 back to the menu.
+// The form: F10 accepts, Esc abandons.  A save checks the code and the name again; a refused
+// value or a write that fails brings the form back with what was typed.
 //
 // Customers and suppliers are told apart only by their account group (S_GRPCLIE,
 // S_GRPPROV): the first characters of the code.  The screen edits the first S_MAXNIVEL
 // characters of CUENTA.
+//
+// The routines of the screen (ACT_CLIE ... VCUENTA) select area 6 and leave it selected;
+// FENTIDAD and ENTTIENEDO put back the area that was selected.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "ui/edit_buffer.h"
+#include "data/records.h"
+#include "platform/base/value.h"
 
 namespace ui {
 class Session;
@@ -26,9 +31,17 @@ class Session;
 
 namespace masters {
 
+// The edit buffer: one value per field of the form, named "X" + field name, of the field's
+// type (XCUENTA holds the entity code, the first S_MAXNIVEL characters of CUENTA).
+struct CustomerWork {
+  base::Value XCUENTA, XNOMBRE, XRASOCIAL, XDIREC, XMUNICIPIO, XCODPOST, XPROVIN, XTELEF, XFAX,
+      XTELEX, XCIF, XFORMPAGO, XDPAGO_1, XDPAGO_2, XPCONTADO, XP30DIAS, XP60DIAS, XP90DIAS,
+      XDTOLINEA, XDTOPIE, XDTOFAC;
+};
+
 // The state of the customer screen, private to it and its routines.
 struct CustomerScreen {
-  ui::EditBuffer x;      // XCUENTA ... XDTOFAC: one entry per field, "X" + field name
+  CustomerWork x;
   bool NUEVO = false;    // a new record is being entered
   uint32_t NUMREC = 0;   // the record shown (0 for a new one)
   int INDICE = 1;        // the order: 1 code, 2 name (the browser may change it)
@@ -47,12 +60,17 @@ void LEE_CLIE(ui::Session& s, CustomerScreen& scr);
 // Shows the buffer in its fields; with `edit` runs the form (F1 and F10 active), notes its
 // ending key in P_TECLA and puts area 6 back on order INDICE and record NUMREC.
 void GET_CLIE(ui::Session& s, CustomerScreen& scr, bool edit = true);
-// The buffer into the current record, then a commit of every table.
-void GRB_CLIE(ui::Session& s, CustomerScreen& scr);
+// The checks of the form again, before a save: the code (VCUENTA) and the name (VNOMBRE).
+// False (the refusal shown) when one fails.
+bool VAL_CLIE(ui::Session& s, CustomerScreen& scr);
+// The buffer into the record NUMREC, or into a new record appended whole when NUEVO, in one
+// transaction.  False when a write failed (shown; nothing of the save stays).
+bool GRB_CLIE(ui::Session& s, CustomerScreen& scr);
 // The blank buffer of a new record (NUMREC 0, the table past its last record).
 void BOR_CLIE(ui::Session& s, CustomerScreen& scr);
-// Deletes the record shown after "Confirme borrado de la entidad (S/N)"; the screen goes on
-// with the next record, or the last one when it was the last.
+// Deletes the record shown after "Confirme borrado de la entidad (S/N)" (preceded by "La
+// entidad tiene documentos." when a document names it); the screen goes on with the next
+// record, or the last one when it was the last.
 void DEL_CLIE(ui::Session& s, CustomerScreen& scr);
 // The record browser over the entities by code and name; true when it was shown.
 bool BUS_CLIE(ui::Session& s, CustomerScreen& scr);
@@ -62,9 +80,13 @@ bool BUS_CLIE(ui::Session& s, CustomerScreen& scr);
 bool VCUENTA(ui::Session& s, CustomerScreen& scr, std::string_view code);
 bool VNOMBRE(ui::Session& s, std::string_view name);
 
+// True when a document (delivery note or invoice) names the account `code`.  The selected
+// work area and ALBARAN's order and record are put back.
+bool ENTTIENEDO(ui::Session& s, std::string_view code);
+
 // Previous / next record of the selected table, staying on the first / last one.
-bool ANT_CONT(ui::Session& s);
-bool SIG_CONT(ui::Session& s);
+void ANT_CONT(ui::Session& s);
+void SIG_CONT(ui::Session& s);
 
 // The name of the entity `code` (blank when there is none); 30 blanks for a blank code.  The
 // selected work area is put back.

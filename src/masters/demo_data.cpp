@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "platform/base/cp850.h"
+#include "platform/base/numbers.h"
 #include "platform/base/value.h"
 #include "platform/table/dbf.h"
 #include "platform/table/workarea.h"
@@ -151,8 +153,41 @@ const std::vector<Article>& articles() {
   return list;
 }
 
+// The person to ask for and the fax of the companies that have them.
+struct Contact {
+  const char* cuenta;
+  const char* contacto;
+  const char* fax;
+};
+const std::vector<Contact>& contacts() {
+  static const std::vector<Contact> list = {
+      {"4300001", "Andrés Núñez", "91 888 10 21"},
+      {"4300002", "Luis Aranda (compras)", "947 50 12 35"},
+      {"4300003", "Pilar Sánchez", ""},
+      {"4300005", "Manuel Ortega", "954 25 36 48"},
+      {"4300006", "Iñaki Etxeberria", "94 423 11 01"},
+      {"4300007", "Rosa Ferrer", "96 330 44 56"},
+      {"4300008", "Javier Pérez", ""},
+      {"4300010", "Antonio Ruiz (gerente)", "926 85 00 12"},
+      {"4300011", "María Castro", "981 58 77 89"},
+      {"4000001", "Departamento comercial", "945 29 10 11"},
+      {"4000002", "Jon Azkue", "943 20 30 41"},
+      {"4000003", "Pedidos", "91 356 70 81"},
+      {"4000004", "Vicente Martí", "96 134 50 61"},
+  };
+  return list;
+}
+
+// The second supplier of the articles that have one.
+const char* second_supplier(std::string_view reference) {
+  if (reference.starts_with("TOR-") || reference.starts_with("TUE-")) return "4000002";
+  if (reference.starts_with("PIN-") || reference.starts_with("ESM-")) return "4000002";
+  return "";
+}
+
 // Opens `base` in its area with its index files built from the records it holds, making the
 // table in its layout first when it is missing.
+template <class R>
 table::WorkArea& open_for_writing(table::Workspace& ws, std::string_view base) {
   const data::TableDef* def = data::find_table(base);
   if (def == nullptr) throw std::logic_error("no table " + std::string(base));
@@ -161,51 +196,65 @@ table::WorkArea& open_for_writing(table::Workspace& ws, std::string_view base) {
     table::DbfFile::create(ws.dir(), file, def->fields)->close();
   }
   table::WorkArea& a = ws.use(def->area, file);
+  data::check_layout<R>(a);
   for (const data::IndexDef& index : def->indexes) a.create_index(index.file, index.key);
   a.set_order(def->indexes.empty() ? 0 : 1);
   return a;
 }
 
-void put_text(table::WorkArea& a, const char* field, const char* utf8) {
-  a.put(field, base::Value(base::utf8_to_cp850(utf8)));
-}
+std::string cp(const char* utf8) { return base::utf8_to_cp850(utf8); }
 
 }  // namespace
 
 void write_demo_records(const fs::path& dir) {
   table::Workspace ws(dir);
-  table::WorkArea& c = open_for_writing(ws, "clientes");
+  table::WorkArea& c = open_for_writing<data::ClientesRecord>(ws, "clientes");
   for (const Entity& e : entities()) {
-    c.append_blank();
-    put_text(c, "CUENTA", e.cuenta);
-    put_text(c, "NOMBRE", e.nombre);
-    put_text(c, "RASOCIAL", e.rasocial);
-    put_text(c, "DIREC", e.direc);
-    put_text(c, "MUNICIPIO", e.municipio);
-    put_text(c, "CODPOST", e.codpost);
-    put_text(c, "PROVIN", e.provin);
-    put_text(c, "TELEF", e.telef);
-    put_text(c, "CIF", e.cif);
-    put_text(c, "FORMPAGO", e.formpago);
-    const std::pair<const char*, double> numbers[] = {
-        {"DPAGO_1", e.dpago_1}, {"DPAGO_2", e.dpago_2}, {"PCONTADO", e.pcontado},
-        {"P30DIAS", e.p30},     {"P60DIAS", e.p60},     {"P90DIAS", e.p90},
-        {"DTOLINEA", e.dtolinea}, {"DTOPIE", e.dtopie}, {"DTOFAC", e.dtofac}};
-    for (const auto& [field, v] : numbers) c.put(field, base::Value(v));
+    data::ClientesRecord r;
+    r.CUENTA = e.cuenta;
+    r.NOMBRE = cp(e.nombre);
+    r.RASOCIAL = cp(e.rasocial);
+    r.DIREC = cp(e.direc);
+    r.MUNICIPIO = cp(e.municipio);
+    r.CODPOST = e.codpost;
+    r.PROVIN = cp(e.provin);
+    r.TELEF = e.telef;
+    r.CIF = e.cif;
+    r.FORMPAGO = cp(e.formpago);
+    r.DPAGO_1 = e.dpago_1;
+    r.DPAGO_2 = e.dpago_2;
+    r.PCONTADO = e.pcontado;
+    r.P30DIAS = e.p30;
+    r.P60DIAS = e.p60;
+    r.P90DIAS = e.p90;
+    r.DTOLINEA = e.dtolinea;
+    r.DTOPIE = e.dtopie;
+    r.DTOFAC = e.dtofac;
+    for (const Contact& k : contacts()) {
+      if (std::string_view(k.cuenta) != e.cuenta) continue;
+      r.CONTACTO = cp(k.contacto);
+      r.FAX = k.fax;
+    }
+    data::append(c, r);
   }
-  table::WorkArea& a = open_for_writing(ws, "artic");
+  table::WorkArea& a = open_for_writing<data::ArticRecord>(ws, "artic");
   for (const Article& art : articles()) {
-    a.append_blank();
-    put_text(a, "REFEREN", art.referen);
-    put_text(a, "DESCRIP", art.descrip);
-    put_text(a, "UBICACION", art.ubicacion);
-    put_text(a, "UNIDAD", art.unidad);
-    put_text(a, "PROVEE_1", art.proveedor);
-    a.put("PRECIO1", base::Value(art.precio1));
-    a.put("PRECIO2", base::Value(art.precio1 * 0.9));
-    a.put("PRECIO3", base::Value(art.precio1 * 0.85));
-    a.put("PRECOM1", base::Value(art.precom1));
-    a.put("STOCKMI", base::Value(art.stockmi));
+    data::ArticRecord r;
+    r.REFEREN = art.referen;
+    r.DESCRIP = cp(art.descrip);
+    r.UBICACION = art.ubicacion;
+    r.UNIDAD = art.unidad;
+    r.PROVEE_1 = art.proveedor;
+    r.PROVEE_2 = second_supplier(art.referen);
+    // Trade and large-order prices, in whole pesetas; the purchase before the last one was
+    // a little cheaper.
+    r.PRECIO1 = art.precio1;
+    r.PRECIO2 = base::round(art.precio1 * 0.9, 0);
+    r.PRECIO3 = base::round(art.precio1 * 0.85, 0);
+    r.PRECOM1 = art.precom1;
+    r.PRECOM2 = base::round(art.precom1 * 0.96, 0);
+    r.STOCKMI = art.stockmi;
+    data::append(a, r);
   }
   ws.commit_all();
   ws.close_all();

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "masters/customers.h"
-#include "masters/masters_test_support.h"
+#include "masters/test_support.h"
 
 namespace masters {
 namespace {
+
+using C = data::ClientesRecord;
 
 class DemoDataTest : public testing::MastersTest {};
 
@@ -29,11 +31,11 @@ TEST_F(DemoDataTest, CustomersSuppliersAndArticlesOpenAndHangTogether) {
   int customers = 0, suppliers = 0;
   std::set<std::string> codes;
   for (c.go_top(); !c.eof(); c.skip(1)) {
-    const std::string code = c.get("CUENTA").text();
+    const std::string code = data::get(c, &C::CUENTA);
     codes.insert(code);
     customers += code.starts_with("43");
     suppliers += code.starts_with("40");
-    EXPECT_FALSE(base::alltrim(c.get("NOMBRE").text()).empty()) << code;
+    EXPECT_FALSE(base::alltrim(data::get(c, &C::NOMBRE)).empty()) << code;
   }
   EXPECT_GE(customers, 12);
   EXPECT_GE(suppliers, 3);
@@ -42,12 +44,13 @@ TEST_F(DemoDataTest, CustomersSuppliersAndArticlesOpenAndHangTogether) {
 
   std::set<std::string> references;
   for (a.go_top(); !a.eof(); a.skip(1)) {
-    const std::string ref = a.get("REFEREN").text();
+    const data::ArticRecord r = data::read<data::ArticRecord>(a);
+    const std::string& ref = r.REFEREN;
     references.insert(ref);
-    EXPECT_GT(a.get("PRECIO1").number(), a.get("PRECOM1").number()) << ref;
-    EXPECT_FALSE(base::alltrim(a.get("UNIDAD").text()).empty()) << ref;
-    EXPECT_FALSE(base::alltrim(a.get("UBICACION").text()).empty()) << ref;
-    const std::string supplier = a.get("PROVEE_1").text();
+    EXPECT_GT(r.PRECIO1, r.PRECOM1) << ref;
+    EXPECT_FALSE(base::alltrim(r.UNIDAD).empty()) << ref;
+    EXPECT_FALSE(base::alltrim(r.UBICACION).empty()) << ref;
+    const std::string supplier = r.PROVEE_1;
     EXPECT_TRUE(supplier.starts_with("40")) << ref;
     s_.tables().select(data::kAreaArtic);
     EXPECT_FALSE(base::alltrim(FENTIDAD(s_, supplier.substr(0, 7))).empty()) << ref;

@@ -8,7 +8,6 @@
 
 #include "data/catalogue.h"
 #include "data/records.h"
-#include "masters/article_figures.h"
 #include "masters/customers.h"
 #include "masters/listing_support.h"
 #include "masters/lookups.h"
@@ -52,7 +51,7 @@ bool in_group(std::string_view cuenta, std::string_view group) {
 void add_documents(ui::Session& s, const EntityListing& l, DocumentKind kind,
                    std::string_view cuenta, bool cash_only, double& period, double& all) {
   table::WorkArea& a = listed_area<AlbaranRecord>(s.tables(), data::kAreaAlbaran);
-  AreaPlace place(a);
+  const table::AreaGuard place(s.tables(), a);
   a.set_order(2);
   const std::string key = data::stored(kind) + base::padr(base::left(cuenta, kAccountKey), kAccountKey);
   const base::Date from = l.XFEC1.date_or_empty();
@@ -117,7 +116,7 @@ bool LISPARAMS(ui::Session& s, EntityListing& l) {
   ui::GET(s, 15, 51, l.P_NUM2, "P_NUM2", "@!S15", code);
   if (l.P_ORDEN == 2) {
     const ui::Validation name = [&s](const base::Value& v, bool) {
-      return VENTIDAD(s, v.text_or_empty(), EntityCheck().unchecked().typing("NOMBRE"));
+      return VENTIDAD(s, v.text_or_empty(), EntityCheck().unchecked().typing(Typed::kName));
     };
     s.screen().write(16, 15, "Rango de Nombres : [                                   ]");
     s.screen().write(17, 15, "                   [                                   ]");

@@ -37,20 +37,6 @@ table::WorkArea& listed_area(table::Workspace& ws, int n) {
   return *a;
 }
 
-// Puts the order a work area had back when it goes out of scope (a listing walks a table in
-// its own order; the screen that called it goes on in the order it was using).
-class OrderKept {
- public:
-  explicit OrderKept(table::WorkArea& a) : a_(a), order_(a.order()) {}
-  ~OrderKept() { a_.set_order(order_); }
-  OrderKept(const OrderKept&) = delete;
-  OrderKept& operator=(const OrderKept&) = delete;
-
- private:
-  table::WorkArea& a_;
-  int order_;
-};
-
 // Entry i (1..32) of the listing engine's INFO, as the listings number their columns.
 base::Value& INFO(ui::Session& s, int i);
 

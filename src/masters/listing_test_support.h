@@ -19,7 +19,7 @@
 #include "data/open_tables.h"
 #include "data/records.h"
 #include "masters/listing_support.h"
-#include "masters/masters_test_support.h"
+#include "masters/test_support.h"
 #include "platform/base/cp850.h"
 #include "printing/print_device.h"
 #include "printing/printers.h"
@@ -142,7 +142,7 @@ class ListingsTest : public MastersTest {
     s_.g.S_FECHAHOY = base::make_date(1997, 3, 15);
     s_.g.S_GRPCLIE = "430";
     s_.g.S_GRPPROV = "400";
-    EXPECT_TRUE(data::ABR_TODO(s_));
+    data::ABR_TODO(s_);
   }
   template <class R>
   uint32_t add(int area, const R& record) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "platform/base/cp850.h"
 #include "platform/base/text.h"
 #include "platform/table/workarea.h"
@@ -15,18 +16,18 @@ namespace {
 
 using namespace base::literals;
 
-// The field was left with F1: Enter, and the code 1 waiting (taken here).
+// The field was left with F1: Enter, and the look-up request waiting (taken here).
 bool take_lookup_request(ui::Session& s) {
   console::Keyboard& kb = s.keyboard();
-  if (kb.last_key() != console::key::kEnter || kb.next_key() != 1) return false;
+  if (kb.last_key() != console::key::kEnter || kb.next_key() != ui::kLookupRequest) return false;
   kb.inkey(console::Wait::none());
   return true;
 }
 
 // Selects a master table by its alias, else by its usual work area.
 table::WorkArea& select_master(ui::Session& s, std::string_view alias, int area) {
-  if (!s.tables().select(alias)) s.tables().select(area);
-  return s.tables().current();
+  if (table::WorkArea* a = s.tables().select(alias)) return *a;
+  return s.tables().select(area);
 }
 
 // Browses the current table and types `typed` of the chosen record; true when one was chosen.
@@ -44,13 +45,13 @@ bool browse_and_type(ui::Session& s, std::string_view col1, std::string_view col
 }  // namespace
 
 bool VENTIDAD(ui::Session& s, std::string_view code, const EntityCheck& options) {
-  ui::SelectedAreaGuard selected(s);
+  table::AreaGuard selected(s.tables());
   if (take_lookup_request(s)) {
     select_master(s, "CLIENTES", data::kAreaClientes);
-    const bool by_code = options.field.empty() || base::upper(options.field) == "CUENTA";
-    browse_and_type(s, "substr(cuenta,1,s_maxnivel)", "nombre",
+    namespace col = data::columns;
+    browse_and_type(s, col::kEntityCode, col::kEntityName,
                     "     CODIGO      NOMBRE DE LA ENTIDAD ", 1, 2,
-                    by_code ? "substr(cuenta,1,s_maxnivel)" : "nombre");
+                    options.typed == Typed::kCode ? col::kEntityCode : col::kEntityName);
     return false;
   }
   if (!options.check) return true;
@@ -67,7 +68,7 @@ bool VENTIDAD(ui::Session& s, std::string_view code, const EntityCheck& options)
   if (options.row) {
     console::Screen& screen = s.screen();
     const std::string old = screen.set_color(s.palette(5, "N/W"));
-    screen.write(*options.row, options.column, clientes.get("NOMBRE").text_or_empty());
+    screen.write(*options.row, options.column, data::get(clientes, &data::ClientesRecord::NOMBRE));
     screen.set_color(old);
   }
   if (!blank && !found) {
@@ -77,14 +78,16 @@ bool VENTIDAD(ui::Session& s, std::string_view code, const EntityCheck& options)
 }
 
 bool VARTIC(ui::Session& s, std::string_view code, bool check, int order) {
-  ui::SelectedAreaGuard selected(s);
+  table::AreaGuard selected(s.tables());
   table::WorkArea& artic = select_master(s, "ARTIC", data::kAreaArtic);
   if (take_lookup_request(s)) {
+    namespace col = data::columns;
     if (order == 2) {
-      browse_and_type(s, "descrip", "''", "     DESCRIPCION", 2, 0, "descrip");
+      browse_and_type(s, col::kArticleDescription, col::kNone, "     DESCRIPCION", 2, 0,
+                      col::kArticleDescription);
     } else {
-      browse_and_type(s, "referen", "descrip", "Nº REFERENCIA          DESCRIPCION"_cp, 1, 2,
-                      "referen");
+      browse_and_type(s, col::kArticleReference, col::kArticleDescription,
+                      "Nº REFERENCIA          DESCRIPCION"_cp, 1, 2, col::kArticleReference);
     }
     return false;
   }

@@ -24,6 +24,9 @@ class Session;
 
 namespace masters {
 
+// What F1's list types into an account field.
+enum class Typed { kCode, kName };
+
 // The options of an account field, set by chaining:
 //   EntityCheck().in_group(s.g.S_GRPCLIE).name_at(5, 30)
 struct EntityCheck {
@@ -32,13 +35,13 @@ struct EntityCheck {
   std::optional<int> row;      // where the account's name is shown (none: not shown)
   int column = 0;
   bool allow_blank = false;    // a blank code is accepted
-  std::string field;           // what F1 types: "" or "CUENTA" the code, else the name
+  Typed typed = Typed::kCode;  // what F1 types: the code or the name
 
   EntityCheck& unchecked() { check = false; return *this; }
   EntityCheck& in_group(std::string g) { group = std::move(g); return *this; }
   EntityCheck& name_at(int r, int c) { row = r; column = c; return *this; }
   EntityCheck& blank_allowed() { allow_blank = true; return *this; }
-  EntityCheck& typing(std::string f) { field = std::move(f); return *this; }
+  EntityCheck& typing(Typed t) { typed = t; return *this; }
 };
 
 // Account code: F1 look-up, then the blank, group and existence checks with their error

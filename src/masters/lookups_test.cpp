@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "data/records.h"
 #include "platform/base/cp850.h"
-#include "ui/browser_test_fixture.h"
+#include "ui/browser_test_support.h"
 #include "ui/form_reader.h"
 #include "ui/keys.h"
 
@@ -39,6 +40,13 @@ class LookupTest : public ui::testing::BrowseTest {
     for (const data::IndexDef& i : def.indexes)
       indexes.push_back({std::string(i.file), std::string(i.key)});
     make_table(def.area, def.file, def.fields, rows, indexes);
+    // As the open routines do, the table is checked against its record.
+    table::WorkArea& a = *s_.tables().area(def.area);
+    if (base == "clientes") {
+      data::check_layout<data::ClientesRecord>(a);
+    } else {
+      data::check_layout<data::ArticRecord>(a);
+    }
   }
 
   // Runs one form with the field XCODE (`initial`) validated by `validation`, with F1 and
@@ -82,7 +90,7 @@ TEST_F(LookupTest, EscInTheAccountBrowseLeavesTheFieldAsItWas) {
 TEST_F(LookupTest, F1CanTypeTheAccountName) {
   press_f1_in_field();
   term_.keys({key::kDown, key::kEnter});
-  EXPECT_FALSE(VENTIDAD(s_, "", EntityCheck().typing("NOMBRE")));
+  EXPECT_FALSE(VENTIDAD(s_, "", EntityCheck().typing(Typed::kName)));
   EXPECT_EQ(typed_ahead(), "NOMBRE UNO" + std::string(25, ' '));
   EXPECT_EQ(s_.tables().selected(), kScreenArea);
 }

@@ -3,16 +3,10 @@
 #include "platform/base/cp850.h"
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
-#include "platform/table/workarea.h"
 #include "ui/kit.h"
 #include "ui/session.h"
 
 namespace masters {
-
-table::WorkArea& select_area(ui::Session& s, int area) {
-  s.tables().select(area);
-  return s.tables().current();
-}
 
 void write_labels(ui::Session& s, std::span<const Label> labels) {
   for (const Label& l : labels) s.screen().write(l.row, l.col, base::utf8_to_cp850(l.text));

@@ -1,26 +1,19 @@
 #ifndef MASTERS_SCREEN_SUPPORT_H
 #define MASTERS_SCREEN_SUPPORT_H
 
-// Small pieces the customer and article screens share: the confirmation box of several
-// lines, the wait for a command key and the check for Esc between the records of a batch
-// operation.
+// Small pieces the customer and article screens share: their labels, the wait for a command
+// key and the check for Esc between the records of a batch operation.
 
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace table {
-class WorkArea;
-}
 namespace ui {
 class Session;
 }
 
 namespace masters {
-
-// Selects work area `area` and returns it.
-table::WorkArea& select_area(ui::Session& s, int area);
 
 // A label of a screen (UTF-8 text) and where it goes.
 struct Label {
@@ -29,7 +22,6 @@ struct Label {
 };
 // Writes the labels in the current colour.
 void write_labels(ui::Session& s, std::span<const Label> labels);
-
 
 // The command loop's wait: cursor hidden, one key, cursor shown again.
 int command_key(ui::Session& s);

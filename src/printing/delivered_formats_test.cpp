@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/records.h"
 #include "data/upgrade.h"
 #include "platform/base/cp850.h"
 #include "platform/base/text.h"
@@ -30,7 +31,7 @@ std::set<std::string> listed_codes(const std::filesystem::path& dir) {
   auto t = table::DbfFile::open(dir, "codigos.ext");
   std::set<std::string> codes;
   for (uint32_t r = 1; r <= t->record_count(); ++r)
-    codes.insert(base::rtrim(t->get(r, t->field_index("CODIGO")).text()));
+    codes.insert(base::rtrim(t->get(r, data::field_of(&data::CodigosRecord::CODIGO)).text()));
   return codes;
 }
 
@@ -52,7 +53,7 @@ void codes_of(std::string_view line, std::vector<std::string>& names,
 }
 
 TEST(DeliveredFormats, OnePerTypeWithinTheLanguageAndTheListOfCodes) {
-  data::testing::Harness h;
+  testing::Harness h;
   const std::set<std::string> listed = listed_codes(h.dir.path());
   std::set<std::string> types;
   for (const DeliveredFormat& f : delivered_formats()) {

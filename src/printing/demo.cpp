@@ -1,6 +1,9 @@
 #include "printing/demo.h"
 
 #include "data/catalogue.h"
+#include "data/damaged_tables.h"
+#include "data/records.h"
+#include "data/store.h"
 #include "platform/os/os.h"
 #include "platform/table/workarea.h"
 #include "printing/print_device.h"
@@ -8,25 +11,25 @@
 namespace printing {
 
 void write_demo_printers(const std::filesystem::path& dir) {
-  table::Workspace ws(dir);
-  table::WorkArea& a = ws.use(data::kAreaImpres, "impres");
-  struct Printer {
-    int numero;
-    const char* nombre;
-    int tipo;
-    const char* conector;
-    int columnas, lineas;
-  };
-  for (const Printer& p : {Printer{1, "Matricial IBM/EPSON", 1, "1", 136, 60},
-                           Printer{2, "HP LaserJet", 2, "2", 80, 60}}) {
-    a.append_blank();
-    a.put("NUMERO", p.numero);
-    a.put("NOMBRE", p.nombre);
-    a.put("TIPO", p.tipo);
-    a.put("CONECTOR", p.conector);
-    a.put("COLUMNAS", p.columnas);
-    a.put("LINEAS", p.lineas);
-  }
+  // Written without its index file, which the first start builds.
+  data::Store store(dir);
+  table::Workspace& ws = store.tables();
+  table::WorkArea& a = data::use_table(store, data::kAreaImpres, "impres");
+  data::check_layout<data::ImpresRecord>(a);
+  data::ImpresRecord p;
+  p.NUMERO = 1;
+  p.NOMBRE = "Matricial IBM/EPSON";
+  p.TIPO = 1;
+  p.CONECTOR = "1";
+  p.COLUMNAS = 136;
+  p.LINEAS = 60;
+  data::append(a, p);
+  p.NUMERO = 2;
+  p.NOMBRE = "HP LaserJet";
+  p.TIPO = 2;
+  p.CONECTOR = "2";
+  p.COLUMNAS = 80;
+  data::append(a, p);
   a.commit();
   ws.close_all();
   os::write_text_file(dir / std::string(kSettingsFile),

@@ -38,7 +38,7 @@ constexpr char kEsc = '\x1b';
 // --- one line ---------------------------------------------------------------------------------
 
 TEST(TranslateLine, FieldsCodesAndValues) {
-  data::testing::Harness h;
+  testing::Harness h;
   ui::Globals& g = h.s.g;
   const ControlStrings ibm = control_strings(1);
   g.I_NEGRA = ibm.NEGRA;

@@ -340,13 +340,13 @@ TEST_F(FileDeviceTest, ANameClashGivesANewName) {
 // earlier documents of the batch stay whole.
 TEST_F(FileDeviceTest, AFailureMidwayLeavesNoFile) {
   struct Abandoned {};
-  s().shell.printer_retry = [](const std::function<void()>& op) {
+  s().hooks.printer_retry.set([](const std::function<void()>& op) {
     try {
       op();
     } catch (const base::PrinterError&) {
       throw Abandoned{};  // "No" to the retry question
     }
-  };
+  });
   choose(2, JobStart{JobKind::kDocument, 66, "FAC-C-000001"});
   print_document(1, 66);
   start_document(s(), "FAC-C-000002");

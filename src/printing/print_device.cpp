@@ -337,8 +337,8 @@ void drop_output(ui::Session& s) {
 
 void printer_step(ui::Session& s, const std::function<void()>& step) {
   try {
-    if (s.shell.printer_retry) {
-      s.shell.printer_retry(step);
+    if (s.hooks.printer_retry.defined()) {
+      s.hooks.printer_retry(step);
     } else {
       step();
     }

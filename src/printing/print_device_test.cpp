@@ -191,7 +191,7 @@ class RetryTest : public PrintDeviceTest {
  protected:
   void answer(std::vector<bool> answers, std::function<void()> on_failure = {}) {
     answers_ = std::move(answers);
-    s().shell.printer_retry = [this, on_failure](const std::function<void()>& op) {
+    s().hooks.printer_retry.set([this, on_failure](const std::function<void()>& op) {
       for (size_t i = 0;; ++i) {
         try {
           op();
@@ -202,7 +202,7 @@ class RetryTest : public PrintDeviceTest {
           if (i >= answers_.size() || !answers_[i]) throw Abandoned{};
         }
       }
-    };
+    });
   }
   std::vector<bool> answers_;
   int failures_ = 0;

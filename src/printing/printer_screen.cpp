@@ -5,82 +5,83 @@
 
 #include "data/catalogue.h"
 #include "data/open_tables.h"
+#include "data/records.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
 #include "platform/console/keyboard.h"
+#include "printing/printer_languages.h"
 #include "printing/printers.h"
 #include "ui/browser.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/form_reader.h"
+#include "ui/key_binding.h"
 #include "ui/keys.h"
 #include "ui/kit.h"
+#include "ui/saving.h"
 #include "ui/session.h"
 
 namespace printing {
 
 using namespace base::literals;
 namespace key = console::key;
+using data::ImpresRecord;
+using R = data::ImpresRecord;
+using W = PrinterWork;
 
 namespace {
 
-table::WorkArea& printers(ui::Session& s) {
-  s.tables().select(data::kAreaImpres);
-  return s.tables().current();
-}
+table::WorkArea& select_printers(ui::Session& s) { return s.tables().select(data::kAreaImpres); }
 
+// A field of the card: its buffer, the field, the buffer's name, where and the picture.
 struct Place {
+  base::Value W::*x;
+  data::Member<R> field;
   const char* name;
   int row, col;
   const char* picture;
 };
-constexpr Place kPlaces[] = {
-    {"XNUMERO", 7, 18, "99"},     {"XNOMBRE", 11, 18, ""},     {"XTIPO", 12, 37, "99"},
-    {"XCONECTOR", 13, 28, ""},    {"XCOLUMNAS", 16, 27, "999"}, {"XLINEAS", 17, 35, "999"},
+const Place kPlaces[] = {
+    {&W::XNUMERO, &R::NUMERO, "XNUMERO", 7, 18, "99"},
+    {&W::XNOMBRE, &R::NOMBRE, "XNOMBRE", 11, 18, ""},
+    {&W::XTIPO, &R::TIPO, "XTIPO", 12, 37, "99"},
+    {&W::XCONECTOR, &R::CONECTOR, "XCONECTOR", 13, 28, ""},
+    {&W::XCOLUMNAS, &R::COLUMNAS, "XCOLUMNAS", 16, 27, "999"},
+    {&W::XLINEAS, &R::LINEAS, "XLINEAS", 17, 35, "999"},
 };
-constexpr const char* kFields[] = {"NUMERO", "NOMBRE", "TIPO", "CONECTOR", "COLUMNAS", "LINEAS"};
 
 void LEE_IMPR(ui::Session& s, PrinterScreen& scr) {
-  table::WorkArea& a = printers(s);
-  for (const char* f : kFields) scr.x.set(std::string("X") + f, a.get(f));
+  table::WorkArea& a = select_printers(s);
+  const ImpresRecord r = data::read<ImpresRecord>(a);
+  for (const Place& p : kPlaces) scr.x.*p.x = data::value_of(r, p.field);
   scr.NUMREC = a.recno();
 }
 
-// The F1 list of a field: when the field was left by F1 (Enter with code 1 waiting), takes
-// the code, offers the list and types the choice; true when it was asked for.
+// The F1 list of a field: when the field was left by F1 (Enter with the look-up request
+// waiting), takes the request, offers the list and types the choice; true when it was asked
+// for.
 bool list_asked(ui::Session& s, int top, int left, int bottom, int right,
                 const std::vector<std::string>& items, std::string_view title, int width) {
   console::Keyboard& kb = s.keyboard();
-  if (kb.last_key() != key::kEnter || kb.next_key() != 1) return false;
+  if (kb.last_key() != key::kEnter || kb.next_key() != ui::kLookupRequest) return false;
   kb.inkey();
   int choice = ui::ZOLPICK(s, top, left, bottom, right, items, 1, title);
   if (choice > 0) kb.stuff_text(base::str(choice, width));
   return true;
 }
 
-// Binds a key for the time of a form and puts the old binding back at its end.
-class FormKey {
- public:
-  FormKey(ui::Session& s, int code, std::vector<int> types)
-      : s_(s), code_(code),
-        old_(ui::JSETKEY(s, code, [&kb = s.keyboard(), types](const console::HotKeyContext&) {
-          kb.stuff(std::span<const int>(types));
-        })) {}
-  ~FormKey() { ui::JSETKEY(s_, code_, old_); }
-  FormKey(const FormKey&) = delete;
-  FormKey& operator=(const FormKey&) = delete;
-
- private:
-  ui::Session& s_;
-  int code_;
-  console::HotKeyHandler old_;
-};
+// A key of the form that types `keys` (bound for the time of the form).
+console::HotKeyHandler typing(ui::Session& s, std::vector<int> keys) {
+  return [&kb = s.keyboard(), keys](const console::HotKeyContext&) {
+    kb.stuff(std::span<const int>(keys));
+  };
+}
 
 void command_help(ui::Session& s) {
   auto& screen = s.screen();
-  screen.clear(23, 0, 24, console::kCols - 1);
+  ui::BORFINAL(s);
   screen.write(23, 0,
                "     <Av.Pág> Ficha Siguiente    <Re.Pág> Ficha Anterior      <Intro> Editar"_cp);
   screen.write(24, 0,
@@ -94,6 +95,28 @@ int command_key(ui::Session& s) {
   return ui::ZOLINKEY(s, 0.0);
 }
 
+// Closes the printer table however the screen is left.
+class PrinterTableOpen {
+ public:
+  explicit PrinterTableOpen(ui::Session& s) : s_(s) {}
+  ~PrinterTableOpen() { s_.tables().close(data::kAreaImpres); }
+  PrinterTableOpen(const PrinterTableOpen&) = delete;
+  PrinterTableOpen& operator=(const PrinterTableOpen&) = delete;
+
+ private:
+  ui::Session& s_;
+};
+
+// The form until it is abandoned (false) or its card is saved: a value refused again, or a
+// write that fails, brings the form back with what was typed.
+bool edit_until_saved(ui::Session& s, PrinterScreen& scr) {
+  for (;;) {
+    GET_IMPR(s, scr);
+    if (scr.escaped) return false;
+    if (VAL_IMPR(s, scr) && GRB_IMPR(s, scr)) return true;
+  }
+}
+
 }  // namespace
 
 void ACT_IMPR(ui::Session& s) {
@@ -103,14 +126,11 @@ void ACT_IMPR(ui::Session& s) {
   } catch (const base::Error&) {
     return;
   }
-  PrinterScreen scr;
-  try {
+  {
+    PrinterTableOpen open(s);
+    PrinterScreen scr;
     CON_IMPR(s, scr);
-  } catch (...) {
-    s.tables().close(data::kAreaImpres);
-    throw;
   }
-  s.tables().close(data::kAreaImpres);
   CARGAIMPS(s);
 }
 
@@ -132,37 +152,36 @@ void VER_IMPR(ui::Session& s, PrinterScreen& scr) {
   auto& screen = s.screen();
   ui::ColorGuard colour(screen);
   screen.set_color(s.palette(5, "N/W"));
-  for (const Place& p : kPlaces) screen.write(p.row, p.col, base::transform(scr.x[p.name], p.picture));
+  for (const Place& p : kPlaces) screen.write(p.row, p.col, base::transform(scr.x.*p.x, p.picture));
 }
 
 void GET_IMPR(ui::Session& s, PrinterScreen& scr) {
   ui::RoutineFrame frame(s, "GET_IMPR");
   auto& screen = s.screen();
   ui::PRINTMENS(s, "Edite la impresora. <ESC> Cancela operación."_cp);
-  screen.clear(23, 0, 24, console::kCols - 1);
+  ui::BORFINAL(s);
   screen.write(24, 0, "       <F10> Termina               <ESC> Anula ficha       ");
   ui::CLEAR_GETS(s);
   screen.set_color(s.palette(1));
   for (const Place& p : kPlaces) {
     ui::Validation valid;
-    std::string_view name = p.name;
-    if (name == "XNUMERO") {
+    if (p.x == &W::XNUMERO) {
       valid = [&s, &scr](const base::Value& v, bool) { return VNUM_IMPR(s, scr, v); };
-    } else if (name == "XTIPO") {
+    } else if (p.x == &W::XTIPO) {
       valid = [&s](const base::Value& v, bool) { return VTIPO_IMPR(s, v); };
-    } else if (name == "XCONECTOR") {
+    } else if (p.x == &W::XCONECTOR) {
       valid = [&s](const base::Value& v, bool) { return VCONEC_IMP(s, v); };
     }
-    ui::GET(s, p.row, p.col, scr.x, p.name, name == "XCONECTOR" ? "!" : p.picture,
+    ui::GET(s, p.row, p.col, scr.x.*p.x, p.name, p.x == &W::XCONECTOR ? "!" : p.picture,
             std::move(valid));
   }
   {
-    FormKey f1(s, key::kF1, {key::kEnter, 1});
-    FormKey f10(s, key::kF10, {key::kCtrlW});
+    ui::KeyBinding f1(s, key::kF1, typing(s, {key::kEnter, ui::kLookupRequest}));
+    ui::KeyBinding f10(s, key::kF10, typing(s, {key::kCtrlW}));
     ui::READ(s);
   }
   scr.escaped = s.keyboard().last_key() == key::kEsc;
-  table::WorkArea& a = printers(s);
+  table::WorkArea& a = select_printers(s);
   if (scr.NUEVO) {
     a.go_bottom();
   } else {
@@ -170,15 +189,34 @@ void GET_IMPR(ui::Session& s, PrinterScreen& scr) {
   }
 }
 
-void GRB_IMPR(ui::Session& s, PrinterScreen& scr) {
-  table::WorkArea& a = printers(s);
-  for (const char* f : {"NUMERO", "NOMBRE", "TIPO", "COLUMNAS", "LINEAS", "CONECTOR"})
-    a.put(f, scr.x[std::string("X") + f]);
-  s.tables().commit_all();
+bool VAL_IMPR(ui::Session& s, PrinterScreen& scr) {
+  ui::RoutineFrame frame(s, "VAL_IMPR");
+  table::WorkArea& a = select_printers(s);
+  table::AreaGuard back(s.tables(), a);
+  return VNUM_IMPR(s, scr, scr.x.XNUMERO) && VTIPO_IMPR(s, scr.x.XTIPO) &&
+         VCONEC_IMP(s, scr.x.XCONECTOR);
+}
+
+bool GRB_IMPR(ui::Session& s, PrinterScreen& scr) {
+  return ui::save_record(s, [&] {
+    table::WorkArea& a = select_printers(s);
+    // COLA is neither shown nor typed: a card keeps what it holds.
+    ImpresRecord r = data::blank_record<ImpresRecord>();
+    if (!scr.NUEVO) {
+      a.go_to(scr.NUMREC);
+      data::read(a, r);
+    }
+    for (const Place& p : kPlaces) data::set_value(r, p.field, scr.x.*p.x);
+    if (scr.NUEVO) {
+      data::append(a, r);
+    } else {
+      data::write(a, r);
+    }
+  });
 }
 
 bool VNUM_IMPR(ui::Session& s, PrinterScreen& scr, const base::Value& numero) {
-  table::WorkArea& a = printers(s);
+  table::WorkArea& a = select_printers(s);
   a.set_order(1);
   if (!a.seek(base::str(numero.number_or_zero(), 2))) return true;
   if (!scr.NUEVO && a.recno() == scr.NUMREC) return true;
@@ -192,7 +230,7 @@ bool VTIPO_IMPR(ui::Session& s, const base::Value& tipo) {
       "5. Tipo Kyocera (Landscape)    "};
   if (list_asked(s, 10, 22, 20, 58, kTypes, "Elija un tipo:", 2)) return false;
   const double t = tipo.number_or_zero();
-  if (t >= 1 && t <= 5) return true;
+  if (t >= kFirstPrinterType && t <= kLastPrinterType) return true;
   return ui::ZOLERRORB(s,
                        "El tipo de impresora no es válido. Pulse F1 para ver la lista.\r\n"
                        "El tipo de impresora es a efectos de determinar los tipos de\r\n"
@@ -204,7 +242,10 @@ bool VCONEC_IMP(ui::Session& s, const base::Value& conector) {
                                                        "4. COM1:", "5. COM2:"};
   if (list_asked(s, 10, 20, 20, 50, kConnectors, "Elija un conector:", 1)) return false;
   const std::string c = conector.text_or_empty();
-  if (c.size() == 1 && c[0] >= '1' && c[0] <= '5') return true;
+  if (c.size() == 1 && c[0] >= static_cast<char>(Connector::kLpt1) &&
+      c[0] <= static_cast<char>(Connector::kCom2)) {
+    return true;
+  }
   return ui::ZOLERRORB(s,
                        "El tipo de conector no es válido. Pulse F1 para ver la lista.\r\n"
                        "El tipo de conector sirve para determinar el destino de la\r\n"
@@ -216,7 +257,7 @@ void CON_IMPR(ui::Session& s, PrinterScreen& scr) {
   PAN_IMPR(s);
   for (;;) {
     s.tables().commit_all();
-    table::WorkArea& a = printers(s);
+    table::WorkArea& a = select_printers(s);
     scr.NUEVO = false;
     LEE_IMPR(s, scr);
     VER_IMPR(s, scr);
@@ -231,37 +272,32 @@ void CON_IMPR(ui::Session& s, PrinterScreen& scr) {
         if (a.bof()) a.go_top();
         break;
       case key::kF7:
-        ui::ACT_BROW(s, scr.INDICE, "str(numero,2)", "nombre", " CODIGO           TEXTO", 1, 0);
-        printers(s).set_order(1);
+        ui::ACT_BROW(s, scr.INDICE, data::columns::kPrinterNumber, data::columns::kPrinterName,
+                     " CODIGO           TEXTO", 1, 0);
+        select_printers(s).set_order(1);
         PAN_IMPR(s);
         break;
       case key::kF4:
         if (a.eof()) break;
         if (ui::CONFIRMA(s, "Confirme baja (S/N)", "SN") != "S") break;
         a.go_to(scr.NUMREC);
-        a.delete_record();
-        s.tables().commit_all();
+        if (!ui::save_record(s, [&] { a.delete_record(); })) break;
         a.skip(1);
         if (a.eof()) a.go_bottom();
         break;
       case key::kF3:
-        scr.x.set("XNOMBRE", base::space(20));
-        scr.x.set("XTIPO", 1);
-        scr.x.set("XCONECTOR", "1");
-        scr.x.set("XCOLUMNAS", 80);
-        scr.x.set("XLINEAS", 60);
+        scr.x.XNOMBRE = base::space(data::field_width(&R::NOMBRE));
+        scr.x.XTIPO = base::Value(static_cast<int>(PrinterType::kIbmEpson));
+        scr.x.XCONECTOR = std::string(1, static_cast<char>(Connector::kLpt1));
+        scr.x.XCOLUMNAS = base::Value(80);
+        scr.x.XLINEAS = base::Value(60);
         scr.NUEVO = true;
-        GET_IMPR(s, scr);
-        if (!scr.escaped) {
-          printers(s).append_blank();
-          GRB_IMPR(s, scr);
-        }
+        edit_until_saved(s, scr);
         scr.NUEVO = false;
         break;
       case key::kEnter:
         if (a.eof()) break;
-        GET_IMPR(s, scr);
-        if (!scr.escaped) GRB_IMPR(s, scr);
+        edit_until_saved(s, scr);
         break;
       case key::kF10:
         return;

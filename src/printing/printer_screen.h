@@ -7,15 +7,17 @@
 // Keys of the command loop: PgDn/PgUp next/previous card (stopping at the last and the
 // first), Enter edit the card shown, F3 add (the number proposed is the one shown), F4 delete
 // after "Confirme baja (S/N)", F7 pick a card from the record browser, F10 back.  The form:
-// F1 on the type or connector shows its list, F10 accepts, Esc abandons the card.
+// F1 on the type or connector shows its list, F10 accepts, Esc abandons the card.  A save
+// checks the number, type and connector again; a refused value or a write that fails brings
+// the form back with what was typed.
 //
 // Owns XNUMERO, XNOMBRE, XTIPO, XCONECTOR, XCOLUMNAS, XLINEAS (the edit buffer), NUMREC and
-// NUEVO.  COLA is kept in the table and neither shown nor written here.
+// NUEVO.  COLA is kept in the table and neither shown nor written here.  The routines of the
+// screen select area 95 and leave it selected.
 
 #include <cstdint>
 
 #include "platform/base/value.h"
-#include "ui/edit_buffer.h"
 
 namespace ui {
 class Session;
@@ -23,8 +25,13 @@ class Session;
 
 namespace printing {
 
+// The edit buffer: one value per field shown, named "X" + field name, of the field's type.
+struct PrinterWork {
+  base::Value XNUMERO, XNOMBRE, XTIPO, XCONECTOR, XCOLUMNAS, XLINEAS;
+};
+
 struct PrinterScreen {
-  ui::EditBuffer x;
+  PrinterWork x;
   uint32_t NUMREC = 0;  // the card shown
   bool NUEVO = false;   // a new card is being entered
   int INDICE = 1;       // the browser's search order
@@ -39,7 +46,11 @@ void PAN_IMPR(ui::Session& s);
 void VER_IMPR(ui::Session& s, PrinterScreen& scr);
 // Runs the form over the buffer.
 void GET_IMPR(ui::Session& s, PrinterScreen& scr);
-void GRB_IMPR(ui::Session& s, PrinterScreen& scr);
+// The checks of the form again, before a save; false (the refusal shown) when one fails.
+bool VAL_IMPR(ui::Session& s, PrinterScreen& scr);
+// The buffer into the card NUMREC, or into a new card appended whole when NUEVO, in one
+// transaction.  False when a write failed (shown; nothing stays).
+bool GRB_IMPR(ui::Session& s, PrinterScreen& scr);
 
 // The validations of the number, type and connector fields (true accepts).
 bool VNUM_IMPR(ui::Session& s, PrinterScreen& scr, const base::Value& numero);

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "data/records.h"
 #include "platform/base/numbers.h"
 #include "platform/base/text.h"
+#include "platform/console/color.h"
 #include "platform/console/keyboard.h"
 #include "printing/print_device.h"
 #include "printing/printers.h"
@@ -31,10 +33,10 @@ class PrinterScreenTest : public PrintTest {
     data::ABR_IMPR(s());
     auto& a = s().tables().current();
     for (a.go_top(); !a.eof(); a.skip(1)) {
-      out.push_back(base::str(a.get("NUMERO").number(), 2) + " " + base::rtrim(a.get("NOMBRE").text()) +
-                    " " + base::str(a.get("TIPO").number(), 1) + " " + a.get("CONECTOR").text() +
-                    " " + base::str(a.get("COLUMNAS").number(), 3) + " " +
-                    base::str(a.get("LINEAS").number(), 3));
+      const data::ImpresRecord r = data::read<data::ImpresRecord>(a);
+      out.push_back(base::str(r.NUMERO, 2) + " " + base::rtrim(r.NOMBRE) + " " +
+                    base::str(r.TIPO, 1) + " " + r.CONECTOR + " " + base::str(r.COLUMNAS, 3) +
+                    " " + base::str(r.LINEAS, 3));
     }
     s().tables().close(data::kAreaImpres);
     return out;
@@ -63,6 +65,23 @@ TEST_F(PrinterScreenTest, CardLayoutAndValues) {
   // The device list is rebuilt when the screen closes.
   EXPECT_EQ(print_state(s()).devices.size(), 3u);
   EXPECT_EQ(s().tables().area(95), nullptr);
+}
+
+// The key help of the command loop and of the form in the message colour (entry 6), as on
+// every other screen.
+TEST_F(PrinterScreenTest, HelpRowsInTheMessageColour) {
+  add_printer(1, "Laser", 2, "2");
+  s().g.S_COLOR = true;
+  term().keys({key::kEnter, key::kEsc, key::kF10});
+  ACT_IMPR(s());
+  const console::Attr message = *console::parse_color_pair("G/N");
+  const auto& shots = term().shots();
+  ASSERT_GE(shots.size(), 2u);
+  for (int row : {23, 24}) {
+    for (int col : {0, 5, 79}) EXPECT_EQ(shots[0].cell(row, col).attr, message) << row << "," << col;
+  }
+  EXPECT_EQ(shots[1].cell(24, 0).attr, message);   // the form's help
+  EXPECT_EQ(shots[1].cell(24, 30).attr, message);
 }
 
 TEST_F(PrinterScreenTest, ProposedNumberIsRefusedAsDuplicate) {

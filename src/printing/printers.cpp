@@ -5,6 +5,7 @@
 
 #include "data/catalogue.h"
 #include "data/open_tables.h"
+#include "data/records.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
@@ -22,17 +23,6 @@ using namespace base::literals;
 
 namespace {
 
-constexpr char kEsc = '\x1b';
-
-std::string esc(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (auto p : parts) {
-    out += kEsc;
-    out += p;
-  }
-  return out;
-}
-
 void apply(ui::Session& s, const ControlStrings& c) {
   auto& g = s.g;
   g.I_INICIAL = c.INICIAL;
@@ -47,94 +37,9 @@ void apply(ui::Session& s, const ControlStrings& c) {
   g.I_NOSUBRAY = c.NOSUBRAY;
 }
 
-// The PRESCRIBE strings of a Kyocera language: `normal` also ends double width and bold;
-// underline goes as on the IBM/EPSON.
-ControlStrings kyocera(const std::string& normal, std::string start, std::string end,
-                       std::string condensed, std::string wide, std::string bold) {
-  ControlStrings c;
-  c.INICIAL = std::move(start);
-  c.FINAL = std::move(end);
-  c.COMPRI = std::move(condensed);
-  c.NOCOMPRI = normal;
-  c.DOBLEAN = std::move(wide);
-  c.NODOBLE = normal;
-  c.NEGRA = std::move(bold);
-  c.NONEGRA = normal;
-  c.SUBRAY = esc({"&dD"});
-  c.NOSUBRAY = esc({"&d@"});
-  return c;
-}
-
 }  // namespace
 
 void set_control_strings(ui::Session& s, const ControlStrings& c) { apply(s, c); }
-
-ControlStrings control_strings(int tipo) {
-  ControlStrings c;
-  switch (tipo) {
-    case 1:  // IBM/EPSON
-      c.INICIAL = "\x12";
-      c.FINAL = "\x12";
-      c.COMPRI = "\x0f";
-      c.NOCOMPRI = "\x12";
-      c.DOBLEAN = "\x0e";
-      c.NODOBLE = "\x14";
-      c.NEGRA = esc({"E"});
-      c.NONEGRA = esc({"F"});
-      c.SUBRAY = esc({"&dD"});
-      c.NOSUBRAY = esc({"&d@"});
-      break;
-    case 2:  // HP LaserJet, portrait
-      c.INICIAL = esc({"(10U", "(s3T", "&l0O", "(s0p12v10h0s0b4T"});
-      c.COMPRI = esc({"(10U", "(s6v0p18h0b0S"});
-      c.NOCOMPRI = esc({"(10U", "(s12v0p10h0b0S"});
-      c.DOBLEAN = esc({"(10U", "(s18v1p0S"});
-      c.NODOBLE = esc({"(10U", "(s12v0p10h0b0S"});
-      c.NEGRA = esc({"(10U", "(s5B"});
-      c.NONEGRA = esc({"(10U", "(s0B"});
-      break;
-    case 3:  // HP LaserJet, landscape
-      c.INICIAL = esc({"(10U", "(s3T", "&l1O", "(s12v0p10h0b0S"});
-      c.COMPRI = esc({"(s6v0p18h0b0S"});
-      c.NOCOMPRI = esc({"(s12v0p10h0b0S"});
-      c.DOBLEAN = esc({"(s18v1p0S"});
-      c.NODOBLE = esc({"(s12v0p10h0b0S"});
-      c.NEGRA = esc({"(s5B"});
-      c.NONEGRA = esc({"(s0B"});
-      break;
-    case 4: {  // Kyocera, portrait
-      const std::string normal = "!R! FTMD 13; FONT 6; SLPI 6; EXIT;";
-      const std::string start =
-          "!R! FRPO H9, 99; FRPO P1, 1; FRPO P3, 2; FRPO U6, 1; RES; EXIT;" + normal;
-      c = kyocera(normal, start, start, "!R! FTMD 13; FONT 15; SLPI 6; EXIT;",
-                  "!R! FTMD 13; FONT 10; EXIT;", "!R! FTMD 13; FONT 45; SLPI 6; EXIT;");
-      break;
-    }
-    case 5: {  // Kyocera, landscape
-      const std::string normal = "!R! FTMD 13; FONT 23; SLPI 6; EXIT;";
-      c = kyocera(normal,
-                  "!R! FRPO H9, 99; FRPO P1, 1; FRPO P3, 2; FRPO U6, 1; UNIT C; STM 3; RES; "
-                  "EXIT;" + normal,
-                  "!R! FRPO H9, 3; FRPO P1, 1; FRPO P3, 2; FRPO U6, 1; RES; EXIT;" + normal,
-                  "!R! FTMD 13; FONT 34; SLPI 6; EXIT;", "!R! FTMD 13; FONT 29; EXIT;",
-                  "!R! FTMD 13; FONT 71; SLPI 6; EXIT;");
-      break;
-    }
-    default:
-      break;
-  }
-  return c;
-}
-
-std::string_view connector_destination(std::string_view code) {
-  if (code == "1") return "lpt1";
-  if (code == "2") return "lpt2";
-  if (code == "3") return "lpt3";
-  if (code == "4") return "com1";
-  if (code == "5") return "com2";
-  if (code == "6") return "fichero";
-  return {};
-}
 
 void BOR_PRINTE(ui::Session& s) {
   apply(s, ControlStrings{});
@@ -145,44 +50,40 @@ void BOR_PRINTE(ui::Session& s) {
 bool CARGAIMPS(ui::Session& s) {
   ui::RoutineFrame frame(s, "CARGAIMPS");
   auto& ws = s.tables();
-  const int remembered = ws.selected();
+  table::AreaGuard selected(ws);
   BOR_PRINTE(s);
   try {
     data::ABR_IMPR(s);
   } catch (const base::Error&) {
-    ws.select_number(remembered);
     return false;
   }
   std::vector<Device> devices;
   devices.push_back(Device{" 1. Pantalla", 0, 0, {}, 0, {}});
   auto& area = ws.current();
   area.set_order(1);
-  area.go_top();
-  while (!area.eof()) {
+  for (area.go_top(); !area.eof(); area.skip(1)) {
+    const data::ImpresRecord r = data::read<data::ImpresRecord>(area);
     Device d;
-    d.label = base::str(static_cast<double>(devices.size() + 1), 2) + ". " +
-              area.get("NOMBRE").text_or_empty();
-    d.LINEAS = static_cast<int>(area.get("LINEAS").number_or_zero());
-    d.COLUMNAS = static_cast<int>(area.get("COLUMNAS").number_or_zero());
-    d.CONECTOR = area.get("CONECTOR").text_or_empty();
-    d.TIPO = static_cast<int>(area.get("TIPO").number_or_zero());
-    d.COLA = area.get("COLA").text_or_empty();
+    d.label = base::str(static_cast<double>(devices.size() + 1), 2) + ". " + r.NOMBRE;
+    d.LINEAS = static_cast<int>(r.LINEAS);
+    d.COLUMNAS = static_cast<int>(r.COLUMNAS);
+    d.CONECTOR = r.CONECTOR;
+    d.TIPO = static_cast<int>(r.TIPO);
+    d.COLA = r.COLA;
     devices.push_back(std::move(d));
-    area.skip(1);
   }
   ws.close(data::kAreaImpres);
-  ws.select_number(remembered);
   print_state(s).devices = std::move(devices);
   return true;
 }
 
-bool SET_PRINTE(ui::Session& s, int n) {
+void SET_PRINTE(ui::Session& s, int n) {
   ui::RoutineFrame frame(s, "SET_PRINTE");
   PrintState& st = print_state(s);
   if (n < 2 || n > static_cast<int>(st.devices.size())) {
     BOR_PRINTE(s);
     open_destination(s, "lpt1");
-    return true;
+    return;
   }
   const Device& d = st.devices[static_cast<size_t>(n - 1)];
   s.g.I_NLINEAS = d.LINEAS;
@@ -193,7 +94,6 @@ bool SET_PRINTE(ui::Session& s, int n) {
   // one (that of the first port).
   open_destination(s, name.empty() ? "lpt1" : name);
   apply(s, control_strings(d.TIPO));
-  return true;
 }
 
 bool ACTIVAIMP(ui::Session& s, const JobStart& job) {
@@ -226,7 +126,7 @@ bool ACTIVAIMP(ui::Session& s, const JobStart& job) {
   return true;
 }
 
-bool APAGAIMP(ui::Session& s) {
+void APAGAIMP(ui::Session& s) {
   ui::RoutineFrame frame(s, "APAGAIMP");
   const bool was_open = job_open(s);
   ZOLPRCONT(s, 0, 0, s.g.I_FINAL);
@@ -237,12 +137,11 @@ bool APAGAIMP(ui::Session& s) {
     std::error_code ec;
     std::filesystem::remove(s.data_dir() / s.g.I_SALIDA, ec);
   }
-  return true;
 }
 
 void install_printing(ui::Session& s) {
-  s.loaders.printers = [](ui::Session& session) { CARGAIMPS(session); };
-  s.loaders.formats = [](ui::Session& session) { CARGFORM(session); };
+  s.loaders.printers.set([&s] { CARGAIMPS(s); });
+  s.loaders.formats.set([&s] { CARGFORM(s); });
 }
 
 }  // namespace printing

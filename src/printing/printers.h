@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "printing/print_device.h"
+#include "printing/printer_languages.h"
 
 namespace ui {
 class Session;
@@ -21,38 +22,24 @@ class Session;
 
 namespace printing {
 
-// The ten control strings of one printer language.
-struct ControlStrings {
-  std::string INICIAL, FINAL, COMPRI, NOCOMPRI, DOBLEAN, NODOBLE, NEGRA, NONEGRA, SUBRAY,
-      NOSUBRAY;
-  friend bool operator==(const ControlStrings&, const ControlStrings&) = default;
-};
-
-// The strings of printer language `tipo`: 1 IBM/EPSON, 2 and 3 HP LaserJet portrait and
-// landscape, 4 and 5 Kyocera portrait and landscape; all empty for any other.
-ControlStrings control_strings(int tipo);
-
 // Puts the ten strings into the session's I_ variables.
 void set_control_strings(ui::Session& s, const ControlStrings& c);
-
-// The destination name of a connector code: "1"-"5" the ports, "6" "fichero", any other
-// none ("").
-std::string_view connector_destination(std::string_view code);
 
 // Neutral state: control strings empty, I_NLINEAS 55, connector "0".
 void BOR_PRINTE(ui::Session& s);
 // Rebuilds the device list from the printer table (neutral state first).  False, with the
-// list as it was, when the table cannot be opened.  The selected work area is kept.
+// list as it was, when the table cannot be opened (a damaged one too).  The selected work
+// area is kept.
 bool CARGAIMPS(ui::Session& s);
 // Applies device-list entry n (n >= 2): page length, destination, control strings.  An n
 // outside the list applies nothing but the neutral state and the default destination.
-bool SET_PRINTE(ui::Session& s, int n);
+void SET_PRINTE(ui::Session& s, int n);
 // Chooses a device and starts a job; false when the user cancelled (nothing opened).  `job`
 // says what the job is: the devices it is offered and, on a file device, its page length
 // and file name (print_device.h).
 bool ACTIVAIMP(ui::Session& s, const JobStart& job = {});
-// Ends the job.  Returns true.
-bool APAGAIMP(ui::Session& s);
+// Ends the job.
+void APAGAIMP(ui::Session& s);
 
 // Sets the session's loaders of the printer list and of the format list (run by the data
 // layer while the tables open).

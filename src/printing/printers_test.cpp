@@ -228,8 +228,8 @@ TEST_F(PrintersTest, FileConnectorGoesToFichero) {
 TEST_F(PrintersTest, LoaderRunsAtOpening) {
   add_printer(4, "Matricial", 1, "1");
   install_printing(s());
-  ASSERT_TRUE(s().loaders.printers);
-  s().loaders.printers(s());
+  ASSERT_TRUE(s().loaders.printers.defined());
+  s().loaders.printers();
   EXPECT_EQ(print_state(s()).devices.size(), 2u);
 }
 

@@ -40,7 +40,7 @@ TEST(ColumnMask, ColumnsAndPictures) {
       {"99##", {0, 2}, {"99", "##"}},          // another marker starts a column
       {"", {}, {}},
   };
-  data::testing::Harness h;
+  testing::Harness h;
   auto& g = h.s.g;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mask);

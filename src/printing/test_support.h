@@ -19,10 +19,13 @@
 #include "data/records.h"
 #include "data/test_support.h"
 #include "platform/base/cp850.h"
+#include "platform/console/console.h"
+#include "platform/console/headless.h"
 #include "printing/print_device.h"
 #include "printing/printers.h"
 #include "printing/report_engine.h"
 #include "ui/session.h"
+#include "ui/test_support.h"
 
 namespace printing::testing {
 
@@ -63,6 +66,7 @@ class PrintTest : public ::testing::Test {
     // No print command in the tests unless one asks for it.
     print_state(s()).default_lpt1 = {"/nonexistent/lp"};
   }
+  ~PrintTest() override { ui::testing::expect_cp850_screens(h_.term); }
   ui::Session& s() { return h_.s; }
   RecordingBackend& term() { return h_.term; }
   // Some screen shown at a key wait held the text (UTF-8) on that row.
@@ -82,13 +86,14 @@ class PrintTest : public ::testing::Test {
     int selected = ws.selected();
     data::ABR_IMPR(s());
     auto& a = ws.current();
-    a.append_blank();
-    a.put("NUMERO", numero);
-    a.put("NOMBRE", std::string(nombre));
-    a.put("TIPO", tipo);
-    a.put("CONECTOR", std::string(conector));
-    a.put("COLUMNAS", columnas);
-    a.put("LINEAS", lineas);
+    data::ImpresRecord r;
+    r.NUMERO = numero;
+    r.NOMBRE = nombre;
+    r.TIPO = tipo;
+    r.CONECTOR = conector;
+    r.COLUMNAS = columnas;
+    r.LINEAS = lineas;
+    data::append(a, r);
     a.commit();
     ws.close(data::kAreaImpres);
     ws.select_number(selected);

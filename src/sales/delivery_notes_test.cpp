@@ -20,7 +20,7 @@
 #include "printing/formats.h"
 #include "printing/printers.h"
 #include "printing/test_support.h"
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 
 namespace sales {
 namespace {

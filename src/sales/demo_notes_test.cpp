@@ -30,7 +30,7 @@ TEST(DemoNotes, NotesOverSeveralMonthsAgreeWithTheArticleFigures) {
   console::Console con(term);
   ui::Session s(con, dir.path());
   s.g.S_MAXNIVEL = 7;
-  ASSERT_TRUE(data::ABR_TODO(s));
+  data::ABR_TODO(s);
   table::WorkArea& notes = albaran_area(s);
   int supplier = 0, customer = 0, pending = 0, months = 0, last_month = 0;
   notes.set_order(3);  // by kind and date

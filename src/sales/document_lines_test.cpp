@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "native/record_lists.h"
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 
 namespace sales {
 namespace {

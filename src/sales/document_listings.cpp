@@ -223,7 +223,7 @@ DocumentReader reader_of(const DocumentListing& p, const DocumentReader& read) {
 
 void LIS_PCLI(ui::Session& s, DocumentWork& doc) {
   ui::RoutineFrame frame(s, "LIS_PCLI");
-  const masters::OrderKept order(albaran_area(s));
+  const table::AreaGuard order(s.tables(), albaran_area(s));
   DocumentListing p = first_values(s, doc);
   p.P_SERIES = base::padr(doc.XSERIE, 1) + base::space(15);
   p.P_SUBTIPO = 1.0;
@@ -235,7 +235,7 @@ void LIS_PCLI(ui::Session& s, DocumentWork& doc) {
 
 void LIS_FCON(ui::Session& s, DocumentWork& doc, DocumentReader read) {
   ui::RoutineFrame frame(s, "LIS_FCON");
-  const masters::OrderKept order(albaran_area(s));
+  const table::AreaGuard order(s.tables(), albaran_area(s));
   DocumentListing p = first_values(s, doc);
   p.P_SERIES = "*" + base::space(15);
   p.P_SUBTIPO = 3.0;

@@ -49,9 +49,10 @@ struct DocumentListing {
 };
 
 // The menus.  `doc` is the screen's working set: its document gives the first values, and
-// it holds the last document listed afterwards.  ALBARAN keeps the order it had.  The invoice screen passes its read of an
-// invoice; without one the invoice's header and totals are read into `doc` and the document
-// remembered as the delivery notes are.
+// it holds the last document listed afterwards.  ALBARAN keeps the order it had and is
+// selected afterwards.  The invoice screen passes its read of an invoice; without one the
+// invoice's header and totals are read into `doc` and the document remembered as the
+// delivery notes are.
 void LIS_PCLI(ui::Session& s, DocumentWork& doc);
 void LIS_FCON(ui::Session& s, DocumentWork& doc, DocumentReader read = {});
 

@@ -15,7 +15,7 @@
 #include "printing/print_device.h"
 #include "printing/report_engine.h"
 #include "sales/delivery_notes.h"
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 
 namespace sales {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/console/color.h"
 #include "sales/delivery_notes.h"
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 
 namespace sales {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "sales/document_totals_row.h"
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 
 namespace sales {
 namespace {

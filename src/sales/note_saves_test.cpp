@@ -24,7 +24,7 @@
 #include "platform/base/errors.h"
 #include "platform/console/headless.h"
 #include "sales/delivery_notes.h"
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 
 namespace sales {
 namespace {

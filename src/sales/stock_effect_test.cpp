@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sales/sales_test_fixture.h"
+#include "sales/test_support.h"
 
 namespace sales {
 namespace {

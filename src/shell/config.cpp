@@ -127,9 +127,9 @@ std::string rewrite_config(std::string_view text, int min_files, int min_buffers
   return out;
 }
 
-bool ZOLCONFIG(ui::Session& s, std::string_view /*file*/, int min_files, int min_buffers) {
+void ZOLCONFIG(ui::Session& s, std::string_view /*file*/, int min_files, int min_buffers) {
   const std::optional<fs::path> root = boot_drive();
-  if (!root) return true;
+  if (!root) return;
   const std::string name = "CONFIG.SYS";
   const console::SavedRegion saved = s.screen().save();
   const console::ColorSpec colour = s.screen().color();
@@ -170,7 +170,6 @@ bool ZOLCONFIG(ui::Session& s, std::string_view /*file*/, int min_files, int min
   s.screen().set_color(colour);
   s.screen().set_cursor(row, col);
   s.screen().set_cursor_visible(visible);
-  return true;
 }
 
 }  // namespace shell

@@ -27,9 +27,9 @@ namespace shell {
 // replaced or appended.
 std::string rewrite_config(std::string_view text, int min_files, int min_buffers, bool& changed);
 
-// True when the configuration needed no change (or there is none to check).  Otherwise it
+// Returns when the configuration needed no change (or there is none to check).  Otherwise it
 // ends the program (ui::ProgramEnd).  `file` is accepted and not used: "CONFIG.SYS" always.
-bool ZOLCONFIG(ui::Session& s, std::string_view file = "CONFIG.SYS", int min_files = 50,
+void ZOLCONFIG(ui::Session& s, std::string_view file = "CONFIG.SYS", int min_files = 50,
                int min_buffers = 10);
 
 }  // namespace shell

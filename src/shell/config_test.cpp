@@ -62,9 +62,9 @@ class ConfigCheck : public ::testing::Test {
 
 TEST_F(ConfigCheck, NothingToCheckWithoutComspecOrWithoutADirectoryForItsDrive) {
   ::unsetenv("COMSPEC");
-  EXPECT_TRUE(ZOLCONFIG(h_.s, "CONFIG.SYS", 35, 10));
+  EXPECT_EQ(h_.run([&] { ZOLCONFIG(h_.s, "CONFIG.SYS", 35, 10); }), Ended::kReturned);
   ::setenv("COMSPEC", "D:\\COMMAND.COM", 1);
-  EXPECT_TRUE(ZOLCONFIG(h_.s, "CONFIG.SYS", 35, 10));
+  EXPECT_EQ(h_.run([&] { ZOLCONFIG(h_.s, "CONFIG.SYS", 35, 10); }), Ended::kReturned);
   EXPECT_TRUE(fs::is_empty(root_));
 }
 
@@ -72,7 +72,7 @@ TEST_F(ConfigCheck, ASufficientFileIsLeftAsItWasAndTheScreenRestored) {
   write("CONFIG.SYS", "FILES=40\r\nBUFFERS=20\r\n");
   h_.s.screen().write(3, 3, "antes");
   h_.s.screen().set_cursor(7, 9);
-  EXPECT_TRUE(ZOLCONFIG(h_.s, "CONFIG.SYS", 35, 10));
+  EXPECT_EQ(h_.run([&] { ZOLCONFIG(h_.s, "CONFIG.SYS", 35, 10); }), Ended::kReturned);
   EXPECT_EQ(read("CONFIG.SYS"), "FILES=40\r\nBUFFERS=20\r\n");
   EXPECT_EQ(h_.term.text_at(3, 3, 5), "antes");
   EXPECT_EQ(h_.s.screen().cursor_row(), 7);

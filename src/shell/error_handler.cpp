@@ -8,6 +8,7 @@
 #include "platform/base/cp850.h"
 #include "platform/console/headless.h"
 #include "platform/console/screen.h"
+#include "shell/shell_state.h"
 #include "ui/dialogs.h"
 #include "ui/kit.h"
 #include "ui/session.h"
@@ -56,11 +57,11 @@ void show_report(ui::Session& s, const base::Error& e, std::span<const ui::CallF
   const std::string report = error_report(*shown, chain);
   ui::BORRAPAN(s);
   s.screen().tty_write(report);
-  if (s.shell.error_copy) {
+  if (std::ostream* copy = shell_state(s).error_copy) {
     // The log keeps the layer's own account as well, for the support.
-    *s.shell.error_copy << for_log(report);
-    if (std::string_view(e.what()) != shown->what()) *s.shell.error_copy << e.what() << "\n";
-    *s.shell.error_copy << std::flush;
+    *copy << for_log(report);
+    if (std::string_view(e.what()) != shown->what()) *copy << e.what() << "\n";
+    *copy << std::flush;
   }
   s.keyboard().inkey(console::Wait::forever());
 }
@@ -120,7 +121,7 @@ void printer_retry(ui::Session& s, const std::function<void()>& op) {
 }
 
 void install_error_handler(ui::Session& s) {
-  s.shell.printer_retry = [&s](const std::function<void()>& op) { printer_retry(s, op); };
+  s.hooks.printer_retry.set([&s](const std::function<void()>& op) { printer_retry(s, op); });
 }
 
 bool protected_block(ui::Session& s, const std::function<void()>& body,

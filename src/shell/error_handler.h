@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "ui/call_stack.h"
 
@@ -34,7 +35,7 @@ struct Abandon {};
 // A division by zero reported by a routine that does not use ui::DIVID.
 class ZeroDivideError : public base::RuntimeError {
  public:
-  ZeroDivideError() : base::RuntimeError("BASE", 2, "División por cero") {}
+  ZeroDivideError() : base::RuntimeError("BASE", 2, base::utf8_to_cp850("División por cero")) {}
 };
 
 // What the handler answers to an error.

@@ -139,12 +139,12 @@ TEST(PrinterRetry, RunsTheOperationAgainUntilItGoesOrTheUserGivesUp) {
     if (++tries < 3) throw base::PrinterError("TERM", 1, "Printer error");
   };
   h.term.keys({'S', 'S'});
-  h.s.shell.printer_retry(write);
+  h.s.hooks.printer_retry(write);
   EXPECT_EQ(tries, 3);
 
   tries = 0;
   h.term.key('N');
-  EXPECT_THROW(h.s.shell.printer_retry(write), Abandon);
+  EXPECT_THROW(h.s.hooks.printer_retry(write), Abandon);
   EXPECT_EQ(tries, 1);
 }
 

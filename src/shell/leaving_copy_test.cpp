@@ -136,6 +136,7 @@ TEST(LeavingCopy, SalirTakesTheDaysCopyOnceShowingHowFarItHasGone) {
 
 TEST(LeavingCopy, WithoutItTheProgramTakesNoCopy) {
   ShellHarness h;
+  h.s.state<backup::LeavingCopy>().enabled = false;  // the harness installs the whole program
   CopiesFolder copies(h.dir.path());
   leave(h, true);
   ASSERT_EQ(h.run_main(), Ended::kProgramEnd);

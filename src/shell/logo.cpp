@@ -64,12 +64,11 @@ void ZOL_LOGO(ui::Session& s) {
   screen.write(18, 19, "VELMORA (VERSION MONOUSUARIO)", attr(c.title));
 }
 
-bool LOGOZOL(ui::Session& s) {
+void LOGOZOL(ui::Session& s) {
   const bool colour = s.g.S_COLOR && !marker(s, "BN");
   console::Screen& screen = s.screen();
   screen.write(1, 75, "ZO", attr(colour ? "R/W" : "W+/N"));
   screen.write(1, 77, "L", attr(colour ? "B/W" : "W/N"));
-  return true;
 }
 
 }  // namespace shell

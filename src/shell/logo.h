@@ -19,8 +19,8 @@ inline constexpr const char* kDimMarker = "BNGRIS";
 void ZOL_LOGO(ui::Session& s);
 
 // "ZO" at (1, 75) in R/W and "L" at (1, 77) in B/W in colour mode without the marker file
-// "BN", else W+/N and W/N.  Returns true.
-bool LOGOZOL(ui::Session& s);
+// "BN", else W+/N and W/N.
+void LOGOZOL(ui::Session& s);
 
 }  // namespace shell
 

@@ -7,9 +7,12 @@
 #include "platform/base/text.h"
 #include "shell/error_handler.h"
 #include "shell/logo.h"
+#include "shell/shell_state.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/form_reader.h"
+#include "ui/key_binding.h"
+#include "ui/kit.h"
 #include "ui/keys.h"
 #include "ui/session.h"
 #include "ui/widgets.h"
@@ -60,7 +63,7 @@ MainMenu menu_definitions() {
   return m;
 }
 
-bool MAKEMENUPR(MainMenu& menu) {
+void MAKEMENUPR(MainMenu& menu) {
   menu.entries.clear();
   int total = 0;
   for (const std::string& def : menu.definitions) {
@@ -72,14 +75,13 @@ bool MAKEMENUPR(MainMenu& menu) {
     total += e.length;
     menu.entries.push_back(std::move(e));
   }
-  if (menu.entries.empty()) return true;
+  if (menu.entries.empty()) return;
   const int gap = std::max(1, (console::kCols - total) / static_cast<int>(menu.entries.size()));
   int column = 1;
   for (MenuEntry& e : menu.entries) {
     e.column = column;
     column += e.length + gap;
   }
-  return true;
 }
 
 int SHOWMENU(ui::Session& s, const MainMenu& menu, int entry) {
@@ -92,22 +94,14 @@ int SHOWMENU(ui::Session& s, const MainMenu& menu, int entry) {
   options.message_row = kMessageRow;
   options.centre_message = true;
   const int count = static_cast<int>(menu.entries.size());
-  if (s.g.S_ABIERTOS) {
+  if (s.S_ABIERTOS) {
     std::vector<ui::MenuPrompt> prompts;
     for (const MenuEntry& e : menu.entries) {
       prompts.push_back({kBarRow, e.column, e.title, e.description});
     }
-    console::HotKeyHandler before =
-        ui::JSETKEY(s, key::kDown, [&s](const console::HotKeyContext&) { ui::RETURNPROC(s); });
-    int chosen = 0;
-    try {
-      chosen = ui::light_bar_menu(s, prompts, std::clamp(entry, 1, std::max(count, 1)), options);
-    } catch (...) {
-      ui::JSETKEY(s, key::kDown, before);
-      throw;
-    }
-    ui::JSETKEY(s, key::kDown, before);
-    return chosen;
+    // Down opens the highlighted entry, as Enter does.
+    ui::KeyBinding down(s, key::kDown, [&s](const console::HotKeyContext&) { ui::RETURNPROC(s); });
+    return ui::light_bar_menu(s, prompts, std::clamp(entry, 1, std::max(count, 1)), options);
   }
   // Before the tables are open only "Salir" (the last entry) can be chosen.
   for (int i = 0; i + 1 < count; ++i) {
@@ -132,7 +126,7 @@ int SHOWSUBMEN(ui::Session& s, const MainMenu& menu, int entry) {
   const int title_col = menu.entries[static_cast<std::size_t>(entry - 1)].column;
   const int c = std::min(title_col + 1, console::kCols - w - 1);
   console::Screen& screen = s.screen();
-  const console::SavedRegion under = screen.save(2, c - 1, 3 + count, c + w);
+  ui::RestoreGuard under(screen, screen.save(2, c - 1, 3 + count, c + w));
   screen.box(2, c - 1, 3 + count, c + w, console::kFrameSingle, ' ');
   std::vector<std::string> items;
   for (int i = 0; i < count; ++i) {
@@ -140,15 +134,7 @@ int SHOWSUBMEN(ui::Session& s, const MainMenu& menu, int entry) {
   }
   ui::ListOptions list;
   list.side = ui::SideKeys::kLeave;
-  int chosen = 0;
-  try {
-    chosen = ui::list_chooser(s, 3, c, 2 + count, c + w - 1, items, list);
-  } catch (...) {
-    screen.restore(under);
-    throw;
-  }
-  screen.restore(under);
-  return chosen;
+  return ui::list_chooser(s, 3, c, 2 + count, c + w - 1, items, list);
 }
 
 void menu_background(ui::Session& s, MenuRun& run) {
@@ -162,35 +148,24 @@ void menu_background(ui::Session& s, MenuRun& run) {
   run.ZOLMENUPAN = screen.save();
 }
 
-bool EJECSUBMEN(ui::Session& s, MenuRun& run, std::string_view option) {
+void EJECSUBMEN(ui::Session& s, MenuRun& run, std::string_view option) {
   ui::RoutineFrame frame(s, "EJECSUBMEN");
   const auto hash = option.find('#');
   const std::string name =
       base::upper(base::alltrim(hash == std::string_view::npos ? std::string_view() : option.substr(hash + 1)));
-  const auto own = s.shell.routines.find(name);
-  if (own != s.shell.routines.end()) {
-    own->second(s);
-  } else {
-    const auto& table = menu_routines();
-    const auto found = table.find(name);
-    if (found == table.end()) {
-      throw base::RuntimeError("BASE", 1, "Rutina no definida", name);
-    }
-    found->second(s);
-  }
+  s.run_routine(name);
   if (base::upper(option).find("ACT_PARA") != std::string::npos) menu_background(s, run);
-  return true;
 }
 
 bool MENUPRIN(ui::Session& s) {
   ui::RoutineFrame frame(s, "MENUPRIN");
   MenuRun run{menu_definitions(), {}};
   MAKEMENUPR(run.menu);
-  s.shell.FIN_MENU = false;
-  s.shell.FIN_FLAG = false;
+  shell_state(s).FIN_MENU = false;
+  shell_state(s).FIN_FLAG = false;
   int last = 0;
   menu_background(s, run);
-  while (!s.shell.FIN_MENU) {
+  while (!shell_state(s).FIN_MENU) {
     s.g.I_COLS = 80;
     s.screen().restore(run.ZOLMENUPAN);
     ui::CLEAR_GETS(s);
@@ -207,13 +182,13 @@ bool MENUPRIN(ui::Session& s) {
       if (k == key::kRight || k == key::kLeft) s.keyboard().stuff({k, key::kEnter});
     });
   }
-  return s.shell.FIN_FLAG;
+  return shell_state(s).FIN_FLAG;
 }
 
 void FIN_PROG(ui::Session& s) {
   if (ui::CONFIRMA(s, "Finalizar ejecución del programa ? (S/N)"_cp, "SN") == "S") {
-    s.shell.FIN_FLAG = false;
-    s.shell.FIN_MENU = true;
+    shell_state(s).FIN_FLAG = false;
+    shell_state(s).FIN_MENU = true;
   }
 }
 

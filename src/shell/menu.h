@@ -6,9 +6,10 @@
 // a protected block, so a run-time error lands back on the bar with the tables open.  The
 // menu ends only through "Salir".
 //
-// The routines are found by name, without regard to case: first among those registered in
-// the Session (Session::shell.routines), then in the program's own table (menu_routines.cpp,
-// where each screen adds its entry).  A name found in neither is a run-time error.
+// The routines are found by name, without regard to case, among the Session's routines
+// (Session::hooks.routines), which install_parts fills from the program's own table
+// (menu_routines.cpp, where each screen adds its entry).  A name that is not there is the
+// run-time error "Rutina no definida".
 
 #include <functional>
 #include <map>
@@ -43,8 +44,8 @@ struct MainMenu {
 MainMenu menu_definitions();
 
 // Splits the definitions into the entries and lays the bar out: the gap between titles is
-// (80 - sum of title lengths) / entries, at least 1; the first title at column 1.  True.
-bool MAKEMENUPR(MainMenu& menu);
+// (80 - sum of title lengths) / entries, at least 1; the first title at column 1.
+void MAKEMENUPR(MainMenu& menu);
 
 // The bar, entry `entry` highlighted (0 counts as 1): returns the chosen entry, 0 on Esc.
 // With the working tables open every title is a prompt (Down opens the highlighted entry,
@@ -67,8 +68,8 @@ struct MenuRun {
 void menu_background(ui::Session& s, MenuRun& run);
 
 // Runs the routine named after the first "#" of `option`; after the parameter screen the
-// background is drawn and saved again (the colour mode may have changed).  True.
-bool EJECSUBMEN(ui::Session& s, MenuRun& run, std::string_view option);
+// background is drawn and saved again (the colour mode may have changed).
+void EJECSUBMEN(ui::Session& s, MenuRun& run, std::string_view option);
 
 // The main menu until "Salir" is confirmed; returns FIN_FLAG (false then).
 bool MENUPRIN(ui::Session& s);

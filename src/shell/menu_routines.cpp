@@ -1,6 +1,7 @@
 // The routines the main menu's options name, by upper-case name.  Each screen adds its
-// entry point here; an option whose routine is not here is a run-time error shown by the
-// error handler, after which the menu goes on.
+// entry point here (install_parts makes them the Session's routines); an option whose
+// routine is not here is the run-time error "Rutina no definida", shown by the error
+// handler, after which the menu goes on.
 
 #include "masters/articles.h"
 #include "masters/customers.h"

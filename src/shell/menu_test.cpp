@@ -19,7 +19,7 @@ using testing::ShellHarness;
 
 TEST(MakeMenuPr, LaysTheTitlesOutWithAGapOfSeven) {
   MainMenu m = menu_definitions();
-  ASSERT_TRUE(MAKEMENUPR(m));
+  MAKEMENUPR(m);
   ASSERT_EQ(m.entries.size(), 5u);
   const int columns[] = {1, 15, 33, 50, 68};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(m.entries[static_cast<std::size_t>(i)].column, columns[i]);
@@ -83,12 +83,12 @@ class MainMenuRun : public ::testing::Test {
     h_.term.key('N');  // no colour
     data::ACTUALIZA(h_.s);
     LEE_PARAMS(h_.s);
-    EXPECT_TRUE(data::ABR_TODO(h_.s));
+    data::ABR_TODO(h_.s);
     for (const char* name : {"ACT_ARTI", "ACT_CLIE", "ACT_PPRO", "ACT_PCLI", "ACT_FORM",
                              "ACT_IMPR"}) {
-      h_.s.shell.routines[name] = [this, name](ui::Session& s) {
+      h_.s.hooks.routines[name] = [this, name](ui::Session& s) {
         ran_.push_back(name);
-        EXPECT_TRUE(s.g.S_ABIERTOS);
+        EXPECT_TRUE(s.S_ABIERTOS);
         EXPECT_NE(s.tables().area(6), nullptr);
         EXPECT_NE(s.tables().area(33), nullptr);
       };
@@ -147,11 +147,11 @@ TEST_F(MainMenuRun, NoToTheQuestionReturnsToTheBarOnSalir) {
   h_.term.keys({key::kEnter, key::kEnter, 'X', 's'});  // Salir still highlighted
   EXPECT_FALSE(run_menu());
   EXPECT_TRUE(ran_.empty());
-  EXPECT_TRUE(h_.s.shell.FIN_MENU);
+  EXPECT_TRUE(shell_state(h_.s).FIN_MENU);
 }
 
 TEST_F(MainMenuRun, ARunTimeErrorInsideAnOptionReturnsToTheMenuWithTheTablesOpen) {
-  h_.s.shell.routines["ACT_ARTI"] = [](ui::Session&) {
+  h_.s.hooks.routines["ACT_ARTI"] = [](ui::Session&) {
     throw base::RuntimeError("BASE", 5, "Argumento incorrecto", "SUBSTR");
   };
   h_.term.keys({key::kEnter, key::kEnter, ' '});             // the error, its key
@@ -164,7 +164,7 @@ TEST_F(MainMenuRun, ARunTimeErrorInsideAnOptionReturnsToTheMenuWithTheTablesOpen
   EXPECT_NE(report.find("BASE/5  Argumento incorrecto: SUBSTR"), std::string::npos);
   EXPECT_NE(report.find("Rutina no definida: ACT_MOVI"), std::string::npos);
   EXPECT_NE(report.find("║ Llamado por MENUPRIN("), std::string::npos);
-  EXPECT_TRUE(h_.s.g.S_ABIERTOS);
+  EXPECT_TRUE(h_.s.S_ABIERTOS);
   EXPECT_NE(h_.s.tables().area(38), nullptr);
 }
 

@@ -17,11 +17,13 @@ namespace shell {
 // Loads the parameter record and decides the colour mode.
 void LEE_PARAMS(ui::Session& s);
 // Copies the fields of the current "paramsa" record into the globals (S_..., XE...).  A
-// stored entity-code length of 0 becomes 7, in the global and in the record.  Returns true.
-bool CARGAPARAM(ui::Session& s);
+// stored entity-code length of 0 becomes 7, in the global and in the record.
+void CARGAPARAM(ui::Session& s);
 // The parameter screen "PARAMETROS DE LA EMPRESA" (menu "Instalación", "4. Parámetros"):
 // F10 ends the form, Esc leaves it writing nothing; after "Confirme modificaciones (S/N)"
-// with "S" the record and the globals take the new values.
+// with "S" the restricted fields are checked again and the record and the globals take the
+// new values, in one transaction.  A refused value or a write that fails brings the form
+// back with what was typed.
 void ACT_PARA(ui::Session& s);
 
 }  // namespace shell

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/open_tables.h"
+#include "data/records.h"
 #include "platform/base/text.h"
 #include "platform/table/workarea.h"
 #include "shell/test_support.h"
@@ -11,10 +13,11 @@ namespace {
 
 namespace key = console::key;
 using testing::ShellHarness;
+using P = data::ParamsaRecord;
 
 table::WorkArea& paramsa(ui::Session& s) {
   s.tables().set_deleted_hidden(false);
-  table::WorkArea& a = s.tables().use(91, "paramsa");
+  table::WorkArea& a = data::open_params(s);
   s.tables().set_deleted_hidden(true);
   a.go_to(1);
   return a;
@@ -31,7 +34,7 @@ TEST(LeeParams, FirstRunAsksForColourOnceAndUndeletesTheRecord) {
   {
     table::WorkArea& a = paramsa(h.s);
     EXPECT_FALSE(a.deleted());
-    EXPECT_TRUE(a.get("COLOR").logical());
+    EXPECT_TRUE(data::get(a, &P::COLOR));
     h.s.tables().close(91);
   }
   // Never again: an empty key script would stop a question.
@@ -42,13 +45,13 @@ TEST(LeeParams, FirstRunAsksForColourOnceAndUndeletesTheRecord) {
 
 TEST(LeeParams, AMonochromeDisplayIsNotAskedAndStaysMonochrome) {
   ShellHarness h;
-  h.s.shell.colour_adapter = false;
+  shell_state(h.s).colour_adapter = false;
   LEE_PARAMS(h.s);
   EXPECT_FALSE(h.s.g.S_COLOR);
   table::WorkArea& a = paramsa(h.s);
   EXPECT_FALSE(a.deleted());
   // A record saying colour is overruled by the display.
-  a.put("COLOR", base::Value(true));
+  data::put(a, &P::COLOR, true);
   h.s.tables().close(91);
   LEE_PARAMS(h.s);
   EXPECT_FALSE(h.s.g.S_COLOR);
@@ -67,14 +70,14 @@ TEST(Cargaparam, ZeroCodeLengthBecomesSevenInTheRecordAndCompanyLinesAreJoined) 
                        Case{" 8001", "BARCELONA", "", "8001-BARCELONA", "8001-"}}) {
     ShellHarness h;
     table::WorkArea& a = paramsa(h.s);
-    a.put("MAXNIVEL", base::Value(0));
-    a.put("CPEMP", base::Value(c.cp));
-    a.put("LOCEMP", base::Value(c.town));
-    a.put("PROEMP", base::Value(c.province));
-    a.put("NOMEMP", base::Value("ACME"));
-    EXPECT_TRUE(CARGAPARAM(h.s));
+    data::put(a, &P::MAXNIVEL, 0.0);
+    data::put(a, &P::CPEMP, std::string(c.cp));
+    data::put(a, &P::LOCEMP, std::string(c.town));
+    data::put(a, &P::PROEMP, std::string(c.province));
+    data::put(a, &P::NOMEMP, std::string("ACME"));
+    CARGAPARAM(h.s);
     EXPECT_EQ(h.s.g.S_MAXNIVEL, 7);
-    EXPECT_EQ(a.get("MAXNIVEL").number(), 7);
+    EXPECT_EQ(data::get(a, &P::MAXNIVEL), 7);
     EXPECT_EQ(h.s.g.XECYL, c.cyl);
     EXPECT_EQ(h.s.g.XECYP, c.cyp);
     EXPECT_EQ(base::rtrim(h.s.g.S_NOMEMP), "ACME");
@@ -92,11 +95,12 @@ class ParameterScreen : public ::testing::Test {
     h_.term.key('N');
     LEE_PARAMS(h_.s);
   }
-  base::Value field(const char* name) {
+  // The parameter record as stored now.
+  data::ParamsaRecord record() {
     table::WorkArea& a = paramsa(h_.s);
-    base::Value v = a.get(name);
+    const data::ParamsaRecord r = data::read<data::ParamsaRecord>(a);
     h_.s.tables().close(91);
-    return v;
+    return r;
   }
   ShellHarness h_;
 };
@@ -123,8 +127,8 @@ TEST_F(ParameterScreen, EscWritesNothingEvenAfterChanges) {
   h_.term.text("NUEVA");
   h_.term.keys({key::kEnter, key::kEsc});
   ACT_PARA(h_.s);
-  EXPECT_EQ(field("MAXNIVEL").number(), 7);
-  EXPECT_EQ(base::rtrim(field("NOMEMP").text()), "");
+  EXPECT_EQ(record().MAXNIVEL, 7);
+  EXPECT_EQ(base::rtrim(record().NOMEMP), "");
   EXPECT_EQ(h_.s.g.S_MAXNIVEL, 7);
 }
 
@@ -133,8 +137,8 @@ TEST_F(ParameterScreen, F10AndYesWriteTheRecordAndLoadTheGlobals) {
   h_.term.text("NUEVA");
   h_.term.keys({key::kF10, 'S'});
   ACT_PARA(h_.s);
-  EXPECT_EQ(field("MAXNIVEL").number(), 6);
-  EXPECT_EQ(base::rtrim(field("NOMEMP").text()), "NUEVA");
+  EXPECT_EQ(record().MAXNIVEL, 6);
+  EXPECT_EQ(base::rtrim(record().NOMEMP), "NUEVA");
   EXPECT_EQ(h_.s.g.S_MAXNIVEL, 6);
   EXPECT_EQ(base::rtrim(h_.s.g.S_NOMEMP), "NUEVA");
 }
@@ -142,7 +146,7 @@ TEST_F(ParameterScreen, F10AndYesWriteTheRecordAndLoadTheGlobals) {
 TEST_F(ParameterScreen, F10AndNoWriteNothing) {
   h_.term.keys({'6', key::kF10, 'N'});
   ACT_PARA(h_.s);
-  EXPECT_EQ(field("MAXNIVEL").number(), 7);
+  EXPECT_EQ(record().MAXNIVEL, 7);
 }
 
 TEST_F(ParameterScreen, RefusedValuesKeepTheCursorInTheirField) {
@@ -154,9 +158,9 @@ TEST_F(ParameterScreen, RefusedValuesKeepTheCursorInTheirField) {
   for (int i = 0; i < 6; ++i) h_.term.key(key::kDown);  // to "Mostrar Colores"
   h_.term.keys({'S', key::kF10, 'S'});
   ACT_PARA(h_.s);
-  EXPECT_EQ(field("MAXNIVEL").number(), 8);
-  EXPECT_EQ(field("DEFTIPO").text(), "1");
-  EXPECT_TRUE(field("COLOR").logical());
+  EXPECT_EQ(record().MAXNIVEL, 8);
+  EXPECT_EQ(record().DEFTIPO, "1");
+  EXPECT_TRUE(record().COLOR);
   EXPECT_TRUE(h_.s.g.S_COLOR);
 }
 

@@ -1,11 +1,20 @@
 #ifndef SHELL_PARTS_H
 #define SHELL_PARTS_H
 
-// The parts of the program that plug into the shared routines before MAIN runs: the
-// printer list loaded with the tables, F1 in the format editor listing the control codes,
-// and the day's copy of the data directory when the user leaves through "Salir".  The
-// program's entry and the guide's picture capture both call it, so that both run the same
-// program.
+// The whole program put together: every hook of the layers set in one place, before MAIN
+// runs.  The program's entry, the guide's picture capture and the tests of the whole program
+// call it, so that all run the same program.
+//
+//   the data layer's loaders      the printer list (printing::CARGAIMPS) and the document
+//                                 formats when the tables open
+//   the printer retry question    the error handler's (printer_retry)
+//   F1 in the format editor       the control-code list (ui::HELPKEY)
+//   the day's copy on leaving     backup::install_leaving_copy
+//   the routines by name          every menu option's routine (menu_routines); the listings
+//                                 and labels of the screens' F2 and F8 (LIS_CLIE, ETI_CLIE,
+//                                 LIS_ARTI)
+//
+// A hook a layer calls while nothing is set is that same run-time error.
 
 namespace ui {
 class Session;

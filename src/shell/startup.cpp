@@ -167,7 +167,6 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
   // The user-break key needs no switching off: the terminal is in raw mode, so Ctrl-C and
   // Ctrl-Break come in as plain keys.
   ZOLINI(s);
-  install_error_handler(s);
   std::string cause;  // what ended the protected block, for the failure report
   try {
     if (!P_UNIDAD) {
@@ -184,11 +183,10 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
       data::ACTUALIZA(s);
       LEE_PARAMS(s);
       s.tables().close_all();
-      if (data::ABR_TODO(s)) {
-        MENUPRIN(s);
-        s.tables().close_all();
-        backup::copy_on_leaving(s);  // the day's copy, once the tables are closed
-      }
+      data::ABR_TODO(s);
+      MENUPRIN(s);
+      s.tables().close_all();
+      backup::copy_on_leaving(s);  // the day's copy, once the tables are closed
       FINPROGRAM(s);
     }, note_cause);
   } catch (const ui::FinError& e) {

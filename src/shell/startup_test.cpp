@@ -247,7 +247,7 @@ TEST(Startup, FatalEndCarriesItsLinesInTheRedBox) {
 
 TEST(Startup, FatalEndThrownByALowerLayerGoesThroughFinerror) {
   ShellHarness h;
-  h.s.loaders.printers = [](ui::Session&) { throw ui::FinError({"Fallo grave"}); };
+  h.s.loaders.printers.set([] { throw ui::FinError({"Fallo grave"}); });
   h.term.key('N');  // no colour
   ASSERT_EQ(h.run_main(), Ended::kProgramEnd);
   const std::string row = h.seen(12);

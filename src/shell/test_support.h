@@ -16,19 +16,32 @@
 
 #include "data/test_support.h"
 #include "platform/base/cp850.h"
+#include "platform/console/console.h"
+#include "platform/console/headless.h"
+#include "shell/parts.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "ui/dialogs.h"
+#include "ui/test_support.h"
 
 namespace shell::testing {
 
 // What ended a run.
 enum class Ended { kReturned, kProgramEnd };
 
-struct ShellHarness : data::testing::Harness {
+struct ShellHarness {
+  data::testing::DataDir dir;
+  console::HeadlessBackend term;
+  console::Console con{term};
+  ui::Session s{con, dir.path()};
   std::ostringstream report;
+  ~ShellHarness() { ui::testing::expect_cp850_screens(term); }
   ShellHarness() {
+    s.kit.wipe_pause = [](int) {};
+    term.keep_shots();
+    install_parts(s);
     s.set_drive_root(dir.path());
-    s.shell.error_copy = &report;
+    shell_state(s).error_copy = &report;
   }
   // Runs `body`; kProgramEnd when it ended the program (exit code 0 expected).
   Ended run(const std::function<void()>& body) {

@@ -301,9 +301,6 @@ BrowseOutcome browse(BrowseState& b) {
 
 }  // namespace
 
-SelectedAreaGuard::SelectedAreaGuard(Session& s) : s_(s), area_(s.tables().selected()) {}
-SelectedAreaGuard::~SelectedAreaGuard() { s_.tables().select_number(area_); }
-
 std::string BrowseState::value1() { return as_text(area.eval(*col1), *col1); }
 std::string BrowseState::value2() { return as_text(area.eval(*col2), *col2); }
 
@@ -328,13 +325,12 @@ BrowseOutcome ACT_BROW(Session& s, int& INDICE, std::string_view P_VARCOL1,
 bool ZOLBROW(Session& s, int& INDICE, bool P_BUSCA, int P_ZONA, std::string_view P_CAMPO1,
              std::string_view P_CAMPO2, std::string_view P_TITULO, int P_IND1, int P_IND2,
              std::string_view P_SCOPE, RecordCondition P_COND) {
-  SelectedAreaGuard selected(s);
+  table::AreaGuard selected(s.tables());
   console::Keyboard& kb = s.keyboard();
-  const bool asked = kb.last_key() == key::kEnter && kb.next_key() == 1;
+  const bool asked = kb.last_key() == key::kEnter && kb.next_key() == kLookupRequest;
   if (!asked && !P_BUSCA) return true;
   kb.inkey(console::Wait::none());
-  s.tables().select(P_ZONA);
-  table::WorkArea& area = s.tables().current();
+  table::WorkArea& area = s.tables().select(P_ZONA);
   area.set_order(P_IND1);
   BrowseOutcome outcome;
   if (!P_SCOPE.empty()) {

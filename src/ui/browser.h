@@ -42,20 +42,6 @@ class Session;
 // A condition over the current record of the browsed table (true: shown and reachable).
 using RecordCondition = std::function<bool()>;
 
-// Reselects the work area that was selected when it was made, when it goes out of scope
-// (also when a routine is left by an exception).
-class SelectedAreaGuard {
- public:
-  explicit SelectedAreaGuard(Session& s);
-  ~SelectedAreaGuard();
-  SelectedAreaGuard(const SelectedAreaGuard&) = delete;
-  SelectedAreaGuard& operator=(const SelectedAreaGuard&) = delete;
-
- private:
-  Session& s_;
-  int area_;
-};
-
 // The state of one browse, shared by the browser's routines.
 struct BrowseState {
   BrowseState(Session& session, table::WorkArea& work_area, int& indice,

@@ -7,7 +7,7 @@
 
 #include "platform/base/cp850.h"
 #include "platform/console/headless.h"
-#include "ui/browser_test_fixture.h"
+#include "ui/browser_test_support.h"
 #include "ui/help_key.h"
 #include "ui/keys.h"
 #include "ui/seek.h"

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "platform/base/cp850.h"
+#include "platform/base/test_support.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
-#include "ui/dialog_test_fixture.h"
+#include "ui/dialog_test_support.h"
 #include "ui/keys.h"
 #include "ui/kit.h"
 
@@ -30,21 +31,11 @@ class DialogsTest : public testing::ScreenTest {
 // A directory of its own standing for the root of the drive.
 class DriveRoot {
  public:
-  DriveRoot() {
-    path_ = fs::temp_directory_path() /
-            ("velmora_kit_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(path_);
-  }
-  ~DriveRoot() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  void mark() { std::ofstream(path_ / "BN") << ""; }
-  const fs::path& path() const { return path_; }
+  void mark() { std::ofstream(path() / "BN") << ""; }
+  const fs::path& path() const { return dir_.path(); }
 
  private:
-  fs::path path_;
+  base::testing::TempDir dir_{"velmora_kit"};
 };
 
 TEST_F(DialogsTest, BorrapanFrameAndMarkColours) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/cp850.h"
+#include "platform/base/test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
@@ -43,7 +44,7 @@ std::vector<int> script(std::initializer_list<K> steps) {
 
 // A program on the headless console.
 struct Rig {
-  Rig() : con(term), s(con, std::filesystem::temp_directory_path()) {}
+  Rig() : con(term), s(con, dir.path()) {}
   void keys(const std::vector<int>& codes) {
     for (int c : codes) term.key(c);
   }
@@ -52,6 +53,7 @@ struct Rig {
     return base::cp850_glyphs_to_utf8(term.presented().text_at(row, col, len));
   }
   console::Attr seen_attr(int row, int col) const { return term.presented().cell(row, col).attr; }
+  base::testing::TempDir dir{"velmora_form"};
   console::HeadlessBackend term;
   console::Console con;
   ui::Session s;

@@ -34,7 +34,7 @@ class CloseArea {
 }  // namespace
 
 bool HELPKEY(Session& s) {
-  SelectedAreaGuard selected(s);
+  table::AreaGuard selected(s.tables());
   ColorGuard colour(s.screen());
   table::WorkArea* list = nullptr;
   try {

@@ -1,5 +1,6 @@
 #include "ui/keys.h"
 
+#include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "ui/session.h"
 
@@ -18,7 +19,8 @@ void FUNCION(Session& s, std::span<const int> keys) {
   }
   for (int n : keys) {
     if (n < 1 || n > 10) {
-      throw base::RuntimeError("BASE", 1, "Tecla de función fuera de rango", "FUNCION");
+      throw base::RuntimeError("BASE", 1, base::utf8_to_cp850("Tecla de función fuera de rango"),
+                               "FUNCION");
     }
   }
   for (int n : keys) {

@@ -1,3 +1,4 @@
+#include "platform/base/test_support.h"
 #include "ui/keys.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace key = console::key;
 
 class KeysTest : public ::testing::Test {
  protected:
-  KeysTest() : con_(term_), s_(con_, std::filesystem::temp_directory_path()) {}
+  KeysTest() : con_(term_), s_(con_, dir_.path()) {}
   console::Keyboard& kb() { return s_.keyboard(); }
   // The codes a hot-key wait returns until the script and the type-ahead are empty.
   std::vector<int> read_all() {
@@ -25,6 +26,7 @@ class KeysTest : public ::testing::Test {
     while (term_.keys_left() > 0 || !kb().queued().empty()) out.push_back(kb().wait_key());
     return out;
   }
+  base::testing::TempDir dir_{"velmora_keys"};
   console::HeadlessBackend term_;
   console::Console con_;
   ui::Session s_;

@@ -1,13 +1,16 @@
 #ifndef UI_SESSION_H
 #define UI_SESSION_H
 
-// What is program-wide: the console (screen, keyboard, back end), the data directory, the
-// global state of start-up (the S_, I_ and XE variables and the listing variables, named as
-// the program names them), and the state blocks of the shared screen routines.  One Session
-// lives for the whole run and is passed by reference; there are no mutable globals.
+// What is program-wide: the console (screen, keyboard, back end), the tables and the data
+// directory (the data layer's Store, which the Session is), the global state of start-up
+// (the S_, I_ and XE variables and the listing variables, named as the program names them),
+// the state blocks of the shared screen routines and the hooks.  One Session lives for the
+// whole run and is passed by reference; there are no mutable globals.
 //
-// The Session is in the lowest application layer (ui) because every layer above reads it:
-// the data layer writes its messages through the dialogs, the screens read the parameters.
+// The Session belongs to the screen kit (ui): every layer above reads it.  The data layer
+// below sees only its Store part, and what it reports reaches the screen through the
+// Session's ScreenReporter.  The state of a layer above ui is opaque here: it lives in a slot
+// of state<T>(), declared by the layer that owns it.
 
 #include <array>
 #include <filesystem>
@@ -20,13 +23,16 @@
 #include <string_view>
 #include <vector>
 
+#include "data/hook.h"
+#include "data/store.h"
 #include "platform/base/dates.h"
 #include "platform/base/value.h"
 #include "platform/console/console.h"
+#include "platform/table/workarea.h"
 #include "ui/call_stack.h"
 #include "ui/form_reader.h"
 #include "ui/keys.h"
-#include "platform/table/workarea.h"
+#include "ui/screen_reporter.h"
 
 namespace printing {
 struct PrintState;  // printing/print_device.h
@@ -43,7 +49,6 @@ inline constexpr std::array<std::string_view, 9> kDefaultColores = {
 // here as the empty value of their type.
 struct Globals {
   std::string P_UNIDAD;  // the start argument
-  std::string F_BASE;    // base name of the table whose index files are being attached
   std::string B_PREFIX;  // key prefix of the browser's searches (never assigned)
 
   // Print device (set from the chosen printer).
@@ -78,7 +83,6 @@ struct Globals {
                                        std::string(kDefaultColores[6]),
                                        std::string(kDefaultColores[7]),
                                        std::string(kDefaultColores[8])};
-  bool S_ABIERTOS = false;  // true once all working tables are open
   std::string S_MEMTMP = "TMP.0";
   std::string S_NOMEMP = "EMPRESA DE PRUEBA";
 
@@ -95,12 +99,13 @@ struct Globals {
   int LINEASFORM = 0;  // lines of the current document format
 };
 
-class Session {
+class Session : public data::Store {
  public:
   Session(console::Console& console, std::filesystem::path data_dir)
-      : console_(console), data_dir_(std::move(data_dir)), tables_(data_dir_) {
+      : data::Store(std::move(data_dir)), console_(console), reporter_(*this) {
+    set_reporter(reporter_);
     // Key and column expressions may name the entity-code length.
-    tables_.set_variables([this](std::string_view name) -> std::optional<base::Value> {
+    tables().set_variables([this](std::string_view name) -> std::optional<base::Value> {
       if (name == "S_MAXNIVEL") return base::Value(g.S_MAXNIVEL);
       return std::nullopt;
     });
@@ -112,12 +117,6 @@ class Session {
   console::Screen& screen() { return console_.screen(); }
   console::Keyboard& keyboard() { return console_.keyboard(); }
   console::Backend& backend() { return console_.backend(); }
-
-  // The work areas of the tables.
-  table::Workspace& tables() { return tables_; }
-
-  // The data directory: every table, template and scratch file lives there.
-  const std::filesystem::path& data_dir() const { return data_dir_; }
   // The root of the current drive, where the "\BN" marker file is looked for (read only).
   const std::filesystem::path& drive_root() const { return drive_root_; }
   void set_drive_root(std::filesystem::path root) { drive_root_ = std::move(root); }
@@ -162,9 +161,8 @@ class Session {
   } kit;
 
   // text viewer and editor (ZOLSHOW, ZOLEDIT): the insert mode of the text editors, toggled
-  // by Ins and kept for the whole run (it starts in overwrite, as the old run time did), and
-  // what F1 does inside ZOLEDIT (the control-code list, set by the record browser; empty:
-  // F1 does nothing).
+  // by Ins and kept for the whole run (it starts in overwrite), and what F1 does inside
+  // ZOLEDIT (the control-code list, set by the record browser; empty: F1 does nothing).
   struct TextViewState {
     bool insert_mode = false;
     std::function<void(Session&)> editor_help;
@@ -176,31 +174,23 @@ class Session {
     std::optional<uint32_t> last_record;
   } help_key;
 
-  // data layer (ABR_TODO): the loaders of the printer list (CARGAIMPS) and of the document
-  // formats (CARGFORM) that ABR_TODO runs before it opens the working tables.  The printing
-  // layer sets them; an empty one loads nothing.  What they find does not change the
-  // outcome of ABR_TODO; an open error they raise goes on to the caller.
-  struct DataLoaders {
-    std::function<void(Session&)> printers;
-    std::function<void(Session&)> formats;
-  } loaders;
-
-  // shell (MAIN, DEFERROR, the main menu): where a copy of the error report goes besides the
-  // screen (main points it at the standard-error stream when that is not the terminal; null:
-  // the screen only); whether the display can show colour (main decides it from the
-  // terminal; the first-run colour question is asked only when it can); the printer retry
-  // question, installed at start-up: it runs a printer operation and, when it fails, asks
-  // "Problema en impresora. ¿Reintentar?" and runs it again on "Sí" (empty: the operation
-  // runs once and its failure goes up); the menu's FIN_MENU and FIN_FLAG; and routines the
-  // menu options may name besides the built-in ones, by upper-case name.
-  struct ShellState {
-    std::ostream* error_copy = nullptr;
-    bool colour_adapter = true;
-    std::function<void(const std::function<void()>& op)> printer_retry;
-    bool FIN_MENU = false;
-    bool FIN_FLAG = false;
+  // The hooks: routines that a layer calls and a layer above provides, all set at start-up
+  // by shell::install_parts (the data layer's loaders are in the Store).
+  //   printer_retry: runs a printer operation and, when it fails, asks "Problema en
+  //     impresora. ¿Reintentar?" and runs it again on "Sí" (the error handler's; not set: the
+  //     operation runs once and its failure goes up).
+  //   routines: the routines named by the menu options and by the advertised keys of the
+  //     screens (LIS_CLIE, ETI_CLIE ...), by upper-case name; run_routine runs one, and one
+  //     that is not there is the run-time error "Rutina no definida".
+  struct Hooks {
+    data::Hook<void(const std::function<void()>& op)> printer_retry{"DEFERROR"};
     std::map<std::string, std::function<void(Session&)>, std::less<>> routines;
-  } shell;
+  } hooks;
+  void run_routine(std::string_view name) {
+    const auto it = hooks.routines.find(name);
+    if (it == hooks.routines.end()) data::routine_not_defined(name);
+    it->second(*this);
+  }
 
   // printing (CARGAIMPS, ACTIVAIMP, ZOLPRINT, APAGAIMP): the device list, the open print
   // output and its print position.  The printing layer makes it when first used
@@ -213,9 +203,8 @@ class Session {
   std::map<const void*, std::shared_ptr<void>> states_;
 
   console::Console& console_;
-  std::filesystem::path data_dir_;
   std::filesystem::path drive_root_{"/"};
-  table::Workspace tables_;
+  ScreenReporter reporter_;
 };
 
 }  // namespace ui

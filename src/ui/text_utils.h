@@ -16,7 +16,7 @@ namespace ui {
 // The number as STR(number, width, decimals) gives it, leading blanks removed, then "0"s in
 // front up to `width` characters: STR0(7, 3) = "007", STR0(12.5, 6, 1) = "0012.5".  A number
 // that does not fit comes back as STR gives it (asterisks).  A negative number keeps its sign
-// after the zeros, as the old routine did ("0-5"); the system passes document numbers only.
+// after the zeros ("0-5"); the system passes document numbers only.
 std::string STR0(double number, int width, int decimals = 0);
 
 // The number without leading blanks, formatted in 15 characters: with no decimals when

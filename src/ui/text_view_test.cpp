@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/cp850.h"
+#include "platform/base/test_support.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
 #include "platform/os/os.h"
@@ -21,16 +22,9 @@ namespace fs = std::filesystem;
 namespace key = console::key;
 using namespace base::literals;
 
-fs::path make_temp_dir() {
-  char tmpl[] = "/tmp/text_view_test_XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
-}
-
 class TextViewTest : public ::testing::Test {
  protected:
-  TextViewTest() : dir_(make_temp_dir()), con_(term_), s_(con_, dir_) { s_.g.S_COLOR = true; }
-  ~TextViewTest() override { fs::remove_all(dir_); }
+  TextViewTest() : dir_(tmp_.path()), con_(term_), s_(con_, dir_) { s_.g.S_COLOR = true; }
 
   // UTF-8 text of the screen as it is now / as the back end last showed it.
   std::string at(int row, int col, int len) const { return term_.text_at(row, col, len); }
@@ -56,6 +50,7 @@ class TextViewTest : public ::testing::Test {
     return ui::edit_text(s_, text, 5, 5, 7, 14, o);
   }
 
+  base::testing::TempDir tmp_{"velmora_text_view"};
   fs::path dir_;
   console::HeadlessBackend term_;
   console::Console con_;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/base/cp850.h"
-#include "ui/dialog_test_fixture.h"
+#include "ui/dialog_test_support.h"
 
 namespace ui {
 namespace {

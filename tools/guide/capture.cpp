@@ -3,6 +3,7 @@
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
 #include "shell/parts.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "ui/dialogs.h"
 #include "ui/session.h"
@@ -52,7 +53,7 @@ console::Screen capture(const Picture& picture, const std::filesystem::path& dat
   // No "\BN" marker: the banner and the corner mark in their colours.
   session.set_drive_root(data_dir);
   session.kit.wipe_pause = [](int) {};
-  session.shell.colour_adapter = true;
+  shell::shell_state(session).colour_adapter = true;
   shell::install_parts(session);
   backend.on_read([&session] { session.g.S_FECHAHOY = picture_date(); });
   try {

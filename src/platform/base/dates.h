@@ -2,8 +2,8 @@
 #define PLATFORM_BASE_DATES_H
 
 // Dates as day numbers.  Date{} (day 0) is the empty date, shown as "  -  -  ".
-// Days count from the same origin as the old run time's date arithmetic: the Julian day
-// number, so that date - date gives days and date + n moves n days.
+// Days count from the origin of the Julian day number, so that date - date gives days and
+// date + n moves n days.
 
 #include <cstdint>
 #include <string>

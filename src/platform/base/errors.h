@@ -10,9 +10,9 @@
 
 namespace base {
 
-// Any failure of the run time.  The fields follow the old run time's error description:
-// subsystem ("DBFNTX", "TERM", "BASE"), sub-code, description, operation, file name and
-// the operating-system error code.
+// Any failure the program reports.  The fields are those the error report shows: subsystem
+// ("DBFNTX", "TERM", "BASE"), sub-code, description, operation, file name and the
+// operating-system error code.
 class Error : public std::runtime_error {
  public:
   Error(std::string subsystem, int subcode, std::string description, std::string operation = {},
@@ -75,7 +75,7 @@ class PrinterError : public Error {
   using Error::Error;
 };
 
-// Any other run-time error of the old program (a type mismatch, an unknown routine, a bad
+// Any other run-time error of the program (a type mismatch, an unknown routine, a bad
 // argument): shown on the error screen, then the operation is abandoned.
 class RuntimeError : public Error {
  public:

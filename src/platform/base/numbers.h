@@ -1,8 +1,8 @@
 #ifndef PLATFORM_BASE_NUMBERS_H
 #define PLATFORM_BASE_NUMBERS_H
 
-// Numbers as the old run time showed and rounded them: ROUND, STR, VAL and the number and
-// text pictures of TRANSFORM.
+// Numbers as the program shows and rounds them: ROUND, STR, VAL and the number and text
+// pictures of TRANSFORM.
 //
 // Numbers are doubles.  Products and quotients such as 0.285 * 100 (really
 // 28.4999999999999964...) or 2.675 (really 2.67499999999999982...) must round as their decimal

@@ -1,9 +1,9 @@
 #ifndef PLATFORM_BASE_TEXT_H
 #define PLATFORM_BASE_TEXT_H
 
-// Text routines of the old run time.  Texts are CP850 bytes; positions and lengths count
-// bytes and positions start at 1.  Results are never longer than kMaxTextLength (the old
-// run time's longest text), so a width taken from a damaged file cannot exhaust memory.
+// The program's text routines.  Texts are CP850 bytes; positions and lengths count bytes and
+// positions start at 1.  Results are never longer than kMaxTextLength (the longest text the
+// program makes), so a width taken from a damaged file cannot exhaust memory.
 
 #include <cstddef>
 #include <string>
@@ -14,7 +14,7 @@ namespace base {
 inline constexpr std::size_t kMaxTextLength = 65535;
 
 // PADR/PADL/PADC: the text cut or filled with `fill` to `width` (PADL fills on the left and
-// cuts on the right like the old run time; PADC centres, the odd fill byte goes right).
+// cuts on the right; PADC centres, the odd fill byte goes right).
 // A width of 0 or less gives "".
 std::string padr(std::string_view s, int width, char fill = ' ');
 std::string padl(std::string_view s, int width, char fill = ' ');
@@ -44,7 +44,7 @@ std::size_t at(std::string_view needle, std::string_view haystack);
 std::string replicate(std::string_view s, long n);
 std::string space(long n);
 
-// UPPER/LOWER as the old run time did them: only the letters a-z / A-Z change.  The Spanish
+// UPPER/LOWER: only the letters a-z / A-Z change.  The Spanish
 // letters of CP850 ("ñ", accented vowels) are left as they are; the record browser's
 // type-ahead turns "ñ" into "Ñ" itself.
 char upper_char(char c);
@@ -63,7 +63,7 @@ std::string upper_cp850(std::string_view s);
 // as unsigned values and a shorter left-hand text that is a prefix of the right-hand one is
 // smaller.  Returns <0, 0 or >0.
 int compare_text(std::string_view left, std::string_view right);
-// Full comparison (the "==" of the old run time): both texts in full, byte by byte,
+// Full comparison (exact equality): both texts in full, byte by byte,
 // a proper prefix before the longer text.
 int compare_text_exact(std::string_view left, std::string_view right);
 

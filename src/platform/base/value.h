@@ -1,7 +1,8 @@
 #ifndef PLATFORM_BASE_VALUE_H
 #define PLATFORM_BASE_VALUE_H
 
-// A value of the old run time: text (CP850 bytes), number, date, logical or nil.
+// A value of the program's routines, fields and expressions: text (CP850 bytes), number,
+// date, logical or nil.
 // Numbers are doubles; ROUND, STR and the pictures (numbers.h) compute on their decimal
 // form so that the results are exact for the stored decimals.
 
@@ -16,7 +17,7 @@ namespace base {
 
 enum class ValueType { kNil, kText, kNumber, kDate, kLogical };
 
-// The one-letter type names of the old run time's TYPE()/VALTYPE(): U C N D L.
+// The one-letter type names: U (nil) C N D L, the letters of the field types.
 char type_letter(ValueType t);
 
 class Value {
@@ -52,7 +53,7 @@ class Value {
   Date date_or_empty() const;
   bool logical_or_false() const;
 
-  // The old run time's EMPTY(): "" or blanks, 0, empty date, false, nil.
+  // Empty: "" or blanks, 0, the empty date, false, nil.
   bool empty() const;
 
   friend bool operator==(const Value&, const Value&) = default;

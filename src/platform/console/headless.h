@@ -12,7 +12,7 @@
 //   EXPECT_EQ(term.text_at(0, 0, 7), "Listado");
 //
 // A read that would wait while the script is empty throws ScriptExhausted, so a test whose
-// program wants more keys fails instead of hanging.  A no-wait read (INKEY()) on an empty
+// program wants more keys fails instead of hanging.  A no-wait read (inkey()) on an empty
 // script returns 0.
 
 #include <deque>

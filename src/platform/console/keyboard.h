@@ -116,7 +116,7 @@ struct Wait {
   static Wait none() { return Wait{0.0, false}; }
   // Until a key comes.
   static Wait forever() { return Wait{0.0, true}; }
-  // At most `s` seconds (0 when none came); seconds(0) waits forever, as INKEY(0) did.
+  // At most `s` seconds (0 when none came); seconds(0) waits forever (ZOLINKEY(0)).
   static Wait seconds(double s) { return s <= 0 ? forever() : Wait{s, false}; }
   double secs = 0.0;
   bool wait_forever = false;
@@ -152,7 +152,7 @@ class Keyboard {
   // The key that the next read will take, without taking it; 0 when none is waiting.  Never
   // waits.
   int next_key();
-  // Reads one key (INKEY): no hot keys.  Returns 0 when the wait ends without a
+  // Reads one key, with no hot keys.  Returns 0 when the wait ends without a
   // key.  The key taken becomes last_key(); a read that ends without a key leaves it as it
   // was.
   int inkey(Wait wait = Wait::none());

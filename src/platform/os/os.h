@@ -51,10 +51,10 @@ void copy_file(const std::filesystem::path& from, const std::filesystem::path& t
 // Renames (moves) a file, replacing `to` when it exists.
 void rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// The old file-name patterns: "?" stands for one character, "*" for any run of characters
-// (also none), every other character for itself with letter case ignored (ASCII letters).
-// As on the old system a pattern ending in ".*" also matches a name without a dot, so "*.*"
-// matches every name.
+// The file-name patterns of the program ("*.nt?", "clientes.nt?"): "?" stands for one
+// character, "*" for any run of characters (also none), every other character for itself
+// with letter case ignored (ASCII letters).  A pattern ending in ".*" also matches a name
+// without a dot, so "*.*" matches every name.
 bool matches_pattern(std::string_view name, std::string_view pattern);
 
 // Deletes the regular files of `dir` whose names match `pattern` (only that directory:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/base/test_support.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ namespace fs = std::filesystem;
 
 class OsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/os_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  OsTest() : dir_(tmp_.path()) {}
 
   void touch(const std::string& name, std::string_view text = "x") {
     os::write_text_file(dir_ / name, text);
@@ -41,6 +37,7 @@ class OsTest : public ::testing::Test {
     return p;
   }
 
+  base::testing::TempDir tmp_{"velmora_os"};
   fs::path dir_;
 };
 

@@ -21,16 +21,14 @@
 // mapping of a large file are handed back to the page cache (madvise MADV_DONTNEED; changes
 // kept) whenever the 64 KiB regions written since the last release exceed the limit.  So a
 // large table holds about the limit plus the cache (1 MiB) in this process, whatever is read;
-// its data stays in the kernel's page cache, shared and reclaimable.  Measured on 1,000,000
-// records of 105 bytes: a random record read costs about 1.5 us through the cache (one system
-// call), 0.05 us through a mapping once resident (but then a full scan leaves the whole 105 MB
-// resident in the process).
+// its data stays in the kernel's page cache, shared and reclaimable.  (What either way costs:
+// `make bench`, and the README.)
 //
 // Deleted records: while deleted_count() is 0 no deletion flag is read (a seek or a skip with
 // deleted records hidden then reads no record at all).
 
 // Record numbers are 1-based.  Record 0 and record_count() + 1 and beyond are the phantom
-// record: every field blank, not deleted; writes to it are ignored, as by the old run time.
+// record: every field blank, not deleted; writes to it are ignored.
 //
 // A view returned by raw_record/raw_field stays valid until the next read of another record of
 // this table (get, deleted, raw_record, raw_field) or the next call that changes the size of

@@ -10,7 +10,7 @@
 
 #include "platform/base/cp850.h"
 #include "platform/table/dbf.h"
-#include "platform/table/dbf_test_util.h"
+#include "platform/table/test_support.h"
 
 namespace table {
 namespace {

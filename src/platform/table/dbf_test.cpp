@@ -13,7 +13,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
-#include "platform/table/dbf_test_util.h"
+#include "platform/table/test_support.h"
 
 namespace table {
 namespace {

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "platform/base/errors.h"
-#include "platform/table/dbf_test_util.h"
-#include "platform/table/ntx_perl.h"
+#include "platform/table/test_support.h"
+#include "platform/table/ntx_perl_test_support.h"
 
 namespace table {
 namespace {

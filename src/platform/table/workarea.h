@@ -2,7 +2,7 @@
 #define PLATFORM_TABLE_WORKAREA_H
 
 // Numbered work areas (1 to 95), each holding one open table with up to five attached index
-// files, and the navigation of the old run time over them.
+// files, and the navigation of the program's routines over them.
 //
 // Navigation: the current record is recno(); past the last record stands the phantom record
 // (recno() == record_count() + 1, eof() true), whose fields read blank and ignore writes.
@@ -13,7 +13,7 @@
 // Orders: order 0 is record order, order n the n-th attached index.  Every change keeps
 // every attached index right: append inserts the new record's keys, a field write that
 // changes a key moves that entry (remove + insert, O(log n)); pack and zap rebuild the
-// indexes (bulk).  Deleted records stay in the indexes, as in the old run time.
+// indexes (bulk).  Deleted records stay in the indexes (navigation passes over them).
 //
 // Field reads go straight to the table's mapping (no copy, no system call).
 
@@ -192,7 +192,7 @@ class Workspace {
   void close_all();
   void commit_all();
 
-  // SET DELETED: true (the default) hides deleted records from navigation.
+  // True (the default) hides deleted records from navigation.
   bool deleted_hidden() const { return deleted_hidden_; }
   void set_deleted_hidden(bool hidden) { deleted_hidden_ = hidden; }
 

@@ -1,5 +1,5 @@
-#ifndef MASTERS_MASTERS_TEST_SUPPORT_H
-#define MASTERS_MASTERS_TEST_SUPPORT_H
+#ifndef MASTERS_TEST_SUPPORT_H
+#define MASTERS_TEST_SUPPORT_H
 
 // For the tests of the master-file screens: a delivered data directory of its own with the
 // working tables made from their templates, seeded with records and opened as at start-up;
@@ -20,14 +20,17 @@
 #include "data/catalogue.h"
 #include "data/delivered.h"
 #include "data/open_tables.h"
+#include "data/records.h"
 #include "data/upgrade.h"
 #include "platform/base/cp850.h"
+#include "platform/base/test_support.h"
 #include "platform/base/text.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
 #include "platform/table/dbf.h"
 #include "platform/table/workarea.h"
 #include "ui/session.h"
+#include "ui/test_support.h"
 
 namespace masters::testing {
 
@@ -53,12 +56,18 @@ class ScreenBackend : public console::HeadlessBackend {
   int polls = 0;
 };
 
-// One record to seed: field name -> value (texts in UTF-8).
-using Row = std::map<std::string, base::Value>;
+// A field of a record, named by its member (&data::ClientesRecord::CUENTA).
+struct Field {
+  template <class R, class T>
+  Field(T R::*member) : name(data::field_name(member)) {}  // NOLINT: a member names it
+  std::string name;
+};
+// One record to seed: field -> value (texts in UTF-8).
+using Row = std::vector<std::pair<Field, base::Value>>;
 
 class MastersTest : public ::testing::Test {
  protected:
-  MastersTest() : dir_(make_dir()), con_(term_), s_(con_, dir_) {
+  MastersTest() : dir_(tmp_.path()), con_(term_), s_(con_, dir_) {
     s_.kit.wipe_pause = [](int) {};
     s_.g.S_MAXNIVEL = 7;
     s_.g.S_GRPCLIE = "43      ";
@@ -69,8 +78,7 @@ class MastersTest : public ::testing::Test {
   }
   ~MastersTest() override {
     s_.tables().close_all();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    ui::testing::expect_cp850_screens(term_);
   }
 
   // Appends rows to the table of base name `base` (closed), then opens every working table.
@@ -78,35 +86,31 @@ class MastersTest : public ::testing::Test {
     auto t = table::DbfFile::open(dir_, std::string(base) + ".dbf");
     for (const Row& row : rows) {
       const uint32_t r = t->append_blank();
-      for (const auto& [name, v] : row) {
-        const int f = t->field_index(name);
-        if (f < 0) throw std::logic_error("no field " + name);
+      for (const auto& [field, v] : row) {
+        const int f = t->field_index(field.name);
+        if (f < 0) throw std::logic_error("no field " + field.name);
         t->put(r, f, v.is_text() ? base::Value(base::utf8_to_cp850(v.text())) : v);
       }
     }
     t->close();
   }
-  void open_all() {
-    ASSERT_TRUE(data::ABR_TODO(s_));
-  }
+  void open_all() { data::ABR_TODO(s_); }
 
   table::WorkArea& area(int n) { return *s_.tables().area(n); }
-  // The text of field `name` of record `rec` of area `n`, right-trimmed, as UTF-8.
-  std::string text(int n, uint32_t rec, std::string_view name) {
+  // The text of field `member` of record `rec` of area `n`, right-trimmed, as UTF-8.
+  template <class R>
+  std::string text(int n, uint32_t rec, std::string R::*member) {
     table::WorkArea& a = area(n);
-    const uint32_t keep = a.recno();
+    table::AreaGuard keep(s_.tables(), a);
     a.go_to(rec);
-    std::string t = base::rtrim(a.get(name).text_or_empty());
-    a.go_to(keep);
-    return base::cp850_to_utf8(t);
+    return base::cp850_to_utf8(base::rtrim(data::get(a, member)));
   }
-  double number(int n, uint32_t rec, std::string_view name) {
+  template <class R>
+  double number(int n, uint32_t rec, double R::*member) {
     table::WorkArea& a = area(n);
-    const uint32_t keep = a.recno();
+    table::AreaGuard keep(s_.tables(), a);
     a.go_to(rec);
-    const double v = a.get(name).number_or_zero();
-    a.go_to(keep);
-    return v;
+    return data::get(a, member);
   }
   bool deleted(int n, uint32_t rec) { return area(n).table().deleted(rec); }
 
@@ -126,13 +130,7 @@ class MastersTest : public ::testing::Test {
   void type(std::string_view utf8) { term_.text(utf8); }
   void keys(std::initializer_list<int> codes) { term_.keys(codes); }
 
-  static std::filesystem::path make_dir() {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "velmora_masters_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return tmpl;
-  }
-
+  base::testing::TempDir tmp_{"velmora_masters"};
   std::filesystem::path dir_;
   ScreenBackend term_;
   console::Console con_;

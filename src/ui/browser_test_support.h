@@ -1,5 +1,5 @@
-#ifndef UI_BROWSER_TEST_FIXTURE_H
-#define UI_BROWSER_TEST_FIXTURE_H
+#ifndef UI_BROWSER_TEST_SUPPORT_H
+#define UI_BROWSER_TEST_SUPPORT_H
 
 // The fixture of the record-browser and look-up tests: a Session over its own temporary data
 // directory on the headless console, small tables made there, and every screen the user saw
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/cp850.h"
+#include "platform/base/test_support.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
 #include "platform/table/dbf.h"
@@ -36,12 +37,8 @@ struct IndexSpec {
 
 class BrowseTest : public ::testing::Test {
  protected:
-  BrowseTest() : dir_(make_dir()), con_(term_), s_(con_, dir_) { s_.g.S_MAXNIVEL = 6; }
-  ~BrowseTest() override {
-    s_.tables().close_all();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  BrowseTest() : dir_(tmp_.path()), con_(term_), s_(con_, dir_) { s_.g.S_MAXNIVEL = 6; }
+  ~BrowseTest() override { s_.tables().close_all(); }
 
   // Makes the table `file` with `fields` and the rows (texts given in UTF-8, one per field
   // from the first), opens it in `area` with the index files built on their keys (the first
@@ -93,12 +90,7 @@ class BrowseTest : public ::testing::Test {
     return base::cp850_to_utf8(t);
   }
 
-  static std::filesystem::path make_dir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora_browse_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return tmpl;
-  }
-
+  base::testing::TempDir tmp_{"velmora_browse"};
   std::filesystem::path dir_;
   RecordingBackend term_;
   console::Console con_;

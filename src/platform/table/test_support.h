@@ -1,5 +1,5 @@
-#ifndef PLATFORM_TABLE_DBF_TEST_UTIL_H
-#define PLATFORM_TABLE_DBF_TEST_UTIL_H
+#ifndef PLATFORM_TABLE_TEST_SUPPORT_H
+#define PLATFORM_TABLE_TEST_SUPPORT_H
 
 // Helpers shared by the table tests: a temporary directory per test and whole-file access.
 
@@ -11,16 +11,13 @@
 #include <iterator>
 #include <string>
 
+#include "platform/base/test_support.h"
+
 namespace table::testing {
 
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "dbf_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  TempDirTest() : dir_(tmp_.path()) {}
 
   std::string slurp(const std::filesystem::path& p) const {
     std::ifstream in(p, std::ios::binary);
@@ -31,6 +28,7 @@ class TempDirTest : public ::testing::Test {
     out << bytes;
   }
 
+  base::testing::TempDir tmp_{"velmora_table"};
   std::filesystem::path dir_;
 };
 

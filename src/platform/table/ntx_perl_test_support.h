@@ -1,5 +1,5 @@
-#ifndef PLATFORM_TABLE_NTX_PERL_H
-#define PLATFORM_TABLE_NTX_PERL_H
+#ifndef PLATFORM_TABLE_NTX_PERL_TEST_SUPPORT_H
+#define PLATFORM_TABLE_NTX_PERL_TEST_SUPPORT_H
 
 // Test helper: walks an index file with an independent reader (Perl XBase's NTX class) and
 // returns its (key, record number) pairs in the order it found them.

@@ -1,5 +1,5 @@
-#ifndef UI_DIALOG_TEST_FIXTURE_H
-#define UI_DIALOG_TEST_FIXTURE_H
+#ifndef UI_DIALOG_TEST_SUPPORT_H
+#define UI_DIALOG_TEST_SUPPORT_H
 
 // The fixture of the kit, widget and dialog tests: a Session on the headless console, a
 // screen full of distinct cells to check exact restores, and readers of what the user saw
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/base/cp850.h"
+#include "platform/base/test_support.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
 #include "ui/session.h"
@@ -20,7 +21,7 @@ namespace ui::testing {
 
 class ScreenTest : public ::testing::Test {
  protected:
-  ScreenTest() : con_(term_), s_(con_, std::filesystem::temp_directory_path()) {}
+  ScreenTest() : con_(term_), s_(con_, dir_.path()) {}
 
   // Every cell a different (character, colour) pair, so that any cell a dialog fails to put
   // back shows.
@@ -44,6 +45,7 @@ class ScreenTest : public ::testing::Test {
   }
   console::Attr seen_attr(int row, int col) const { return seen().cell(row, col).attr; }
 
+  base::testing::TempDir dir_{"velmora_screen"};
   console::HeadlessBackend term_;
   console::Console con_;
   Session s_;
