@@ -19,7 +19,7 @@ import os
 import re
 import sys
 
-from taku_test import (Check, exit_status, in_new_datadir, leave, start, wait_bar,
+from taku_test import (Check, exit_status, in_new_datadir, leave, start, to_bar, wait_bar,
                        wait_frame)
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
@@ -162,11 +162,7 @@ def run(taku, datadir):
     check = Check()
     pane = start("taku-listings", datadir, [taku, "TAKU"])
     try:
-        first = pane.wait_for(lambda s: any("¿Tiene Monitor Color?" in r for r in s) or
-                              any("Salir" in r for r in s[1:2]), "the colour question or the bar")
-        if any("¿Tiene Monitor Color?" in r for r in first):
-            pane.keys("Enter")
-        wait_bar(pane)
+        to_bar(pane)
         notes_listing(pane, datadir, check)
         articles_listing(pane, datadir, check)
         entities_listing_and_labels(pane, datadir, check)
