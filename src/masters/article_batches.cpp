@@ -213,6 +213,9 @@ int AJUEJEC(ui::Session& s, const ArticleRange& range, const PriceUpdate& prices
 
 long AJU_ARTI(ui::Session& s, std::string_view reference) {
   ui::PRINTMENS(s, "Ajustando datos de almacén ... Registro #"_cp);
+  // The message clears the line: the reference of the article being worked on goes back
+  // beside it, so that a long recomputation shows which article it has reached.
+  s.screen().write(0, 51, reference);
   long read = 0;
   const ArticleFigures f = figures_from_lines(s, reference, [&](uint32_t recno) {
     ++read;

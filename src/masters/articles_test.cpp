@@ -418,6 +418,22 @@ TEST_F(RecomputeTest, RangeStopsOnEscBetweenArticles) {
   EXPECT_EQ(number(kArea, 2, &A::ENTRADAS), 0);
 }
 
+TEST_F(RecomputeTest, ARangeShowsTheArticleItHasReachedWhileItWorks) {
+  // A clock that moves on 150 ms at every look: every change of the screen is shown.
+  auto now = console::Console::TimePoint{};
+  s_.console().set_clock([&now] { return now += std::chrono::milliseconds(150); });
+  s_.console().set_progress(true);
+  term_.keep_shots();
+  EJEAJU2(s_, by_reference("", "ZZZ"));
+  bool seen = false;
+  for (const console::Screen& shot : term_.shots()) {
+    if (shot.row_text(0).find("Registro #") != std::string::npos &&
+        shot.text_at(0, 51, 6) == "ARA-10")
+      seen = true;
+  }
+  EXPECT_TRUE(seen) << "the reference at (0, 51) never reached the screen beside the counter";
+}
+
 TEST_F(RecomputeTest, RangeReadsEveryLineOfItsArticlesOnce) {
   EXPECT_EQ(EJEAJU2(s_, by_reference("", "ZZZ")), 4);  // BRO-60 has no article
   EXPECT_EQ(number(kArea, 1, &A::STOCKREAL), 50);

@@ -10,6 +10,7 @@
 #include "data/catalogue.h"
 #include "data/open_tables.h"
 #include "data/records.h"
+#include "platform/base/scope.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
@@ -122,24 +123,19 @@ void ACT_FORM(ui::Session& s) {
   {
     table::AreaGuard selected(s.tables());
     s.tables().select_number(data::kAreaFormul);
-    try {
-      data::ABR_FORM(s);
-      table::WorkArea& a = s.tables().current();
-      data::check_layout<data::FormulRecord>(a);
-      a.set_order(1);
-      a.go_top();
-      const uint32_t last = s.state<FormatScreenMemory>().last_shown;
-      if (last != 0) {
-        a.go_to(last);
-        if (a.eof() || a.deleted()) a.go_top();
-      }
-      FormatScreen scr;
-      CON_FORM(s, scr);
-    } catch (...) {
-      s.tables().close(data::kAreaFormul);
-      throw;
+    const base::ScopeExit close([&s] { s.tables().close(data::kAreaFormul); });
+    data::ABR_FORM(s);
+    table::WorkArea& a = s.tables().current();
+    data::check_layout<data::FormulRecord>(a);
+    a.set_order(1);
+    a.go_top();
+    const uint32_t last = s.state<FormatScreenMemory>().last_shown;
+    if (last != 0) {
+      a.go_to(last);
+      if (a.eof() || a.deleted()) a.go_top();
     }
-    s.tables().close(data::kAreaFormul);
+    FormatScreen scr;
+    CON_FORM(s, scr);
   }
   CARGFORM(s);
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/base/scope.h"
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/base/errors.h"
@@ -336,15 +337,11 @@ void drop_output(ui::Session& s) {
 }
 
 void printer_step(ui::Session& s, const std::function<void()>& step) {
-  try {
-    if (s.hooks.printer_retry.defined()) {
-      s.hooks.printer_retry(step);
-    } else {
-      step();
-    }
-  } catch (...) {
-    drop_output(s);
-    throw;
+  const base::ScopeFail drop([&s] { drop_output(s); });  // a job that failed is not delivered
+  if (s.hooks.printer_retry.defined()) {
+    s.hooks.printer_retry(step);
+  } else {
+    step();
   }
 }
 

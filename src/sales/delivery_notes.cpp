@@ -13,6 +13,7 @@
 #include "data/records.h"
 #include "masters/lookups.h"
 #include "masters/screen_support.h"
+#include "platform/base/scope.h"
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
@@ -676,11 +677,9 @@ void IMP_PCLI(ui::Session& s, DocumentWork& doc) {
                                         printing::Variables& document) {
     LEEDESG(session, line, document);
   };
-  try {
+  {
+    const base::ScopeFail drop([&s] { printing::drop_output(s); });  // a job cut short is not delivered
     printing::IMPRIMEALB(s, format, ref, values, lines);
-  } catch (...) {
-    printing::drop_output(s);  // a job cut short is not delivered
-    throw;
   }
   printing::APAGAIMP(s);
   select_albaran(s).go_to(doc.NUMREC);

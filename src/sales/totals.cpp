@@ -7,7 +7,7 @@ namespace sales {
 namespace {
 
 // ROUND(amount * 100 / (100 + IVA % + surcharge %), 0): the amount net of tax.  Rates that
-// add up to -100 would divide by zero; the run time's handler makes that 0.
+// add up to -100 would divide by zero; the error handler makes a division by zero 0.
 double without_tax(double amount, const DocumentTotals& doc) {
   const double divisor = 100 + doc.XPIVA + doc.XPREC;
   if (divisor == 0) return 0;

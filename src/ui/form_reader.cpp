@@ -9,7 +9,6 @@
 #include "platform/console/keyboard.h"
 #include "platform/console/screen.h"
 #include "ui/call_stack.h"
-#include "ui/edit_buffer.h"
 #include "ui/session.h"
 
 namespace ui {
@@ -113,25 +112,12 @@ GetField& GET(Session& s, int row, int col, base::Value& var, std::string_view n
   return f;
 }
 
-GetField& GET(Session& s, int row, int col, EditBuffer& buffer, std::string_view name,
-              std::string_view picture, Validation validation, PreCondition pre_condition) {
-  return GET(s, row, col, buffer[name], name, picture, std::move(validation),
-             std::move(pre_condition));
-}
-
 GetField& SAY_GET(Session& s, int row, int col, std::string_view label, base::Value& var,
                   std::string_view name, std::string_view picture, Validation validation,
                   PreCondition pre_condition) {
   SAY(s, row, col, label);
   return GET(s, row, col + static_cast<int>(label.size()) + 1, var, name, picture,
              std::move(validation), std::move(pre_condition));
-}
-
-GetField& SAY_GET(Session& s, int row, int col, std::string_view label, EditBuffer& buffer,
-                  std::string_view name, std::string_view picture, Validation validation,
-                  PreCondition pre_condition) {
-  return SAY_GET(s, row, col, label, buffer[name], name, picture, std::move(validation),
-                 std::move(pre_condition));
 }
 
 // --- reading ----------------------------------------------------------------------------

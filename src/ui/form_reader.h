@@ -6,7 +6,7 @@
 // A screen places its labelled input fields ("@ row, col SAY ... GET ...": SAY, GET,
 // SAY_GET) into the Session's GETLIST and hands them to READMODAL, which lets the user move
 // between them and edit them until the form ends.  Each field edits one value bound by
-// reference (a variable of the screen or an entry of an EditBuffer) through a picture:
+// reference (a variable of the screen's working set) through a picture:
 //
 //   "@!" letters upper case          "!" one upper-case character
 //   "99999" digits / number width    "999.9", "999.99%": fixed decimals, "%" shown after
@@ -51,7 +51,6 @@ class Screen;
 namespace ui {
 
 class Session;
-class EditBuffer;
 
 // Called with the field's value when it is left, and whether the user changed it; true
 // accepts.  A false result keeps the cursor in the field (the routine shows any message).
@@ -141,15 +140,8 @@ void SAY(Session& s, int row, int col, std::string_view text);
 GetField& GET(Session& s, int row, int col, base::Value& var, std::string_view name,
               std::string_view picture = {}, Validation validation = {},
               PreCondition pre_condition = {});
-// The same over the entry `name` of an edit buffer (made when missing).
-GetField& GET(Session& s, int row, int col, EditBuffer& buffer, std::string_view name,
-              std::string_view picture = {}, Validation validation = {},
-              PreCondition pre_condition = {});
 // "@ row, col SAY label GET ...": the label, and the field one column after its end.
 GetField& SAY_GET(Session& s, int row, int col, std::string_view label, base::Value& var,
-                  std::string_view name, std::string_view picture = {},
-                  Validation validation = {}, PreCondition pre_condition = {});
-GetField& SAY_GET(Session& s, int row, int col, std::string_view label, EditBuffer& buffer,
                   std::string_view name, std::string_view picture = {},
                   Validation validation = {}, PreCondition pre_condition = {});
 

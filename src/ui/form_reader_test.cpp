@@ -16,7 +16,6 @@
 #include "platform/console/headless.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
-#include "ui/edit_buffer.h"
 #include "ui/keys.h"
 #include "ui/session.h"
 
@@ -640,19 +639,18 @@ TEST(RefusedValueTest, UndoGoesBackToTheValueOnEntry) {
 
 // --- placing fields ---------------------------------------------------------------------
 
-TEST(FormPlaceTest, SayGetAndEditBuffers) {
+TEST(FormPlaceTest, SayGetPlacesTheFieldAfterItsLabel) {
   Rig r;
-  ui::EditBuffer x;
-  x.set("XCUENTA", "4300001");
-  x.set("XNOMBRE", "JUAN");
-  ui::GetField& f = ui::SAY_GET(r.s, 4, 2, "Código:"_cp, x, "xcuenta", "@!");
+  Value cuenta("4300001");
+  Value nombre("JUAN");
+  ui::GetField& f = ui::SAY_GET(r.s, 4, 2, "Código:"_cp, cuenta, "XCUENTA", "@!");
   EXPECT_EQ(f.col(), 2 + 7 + 1);
   EXPECT_EQ(r.s.screen().text_at(4, 2, 15), "Código: 4300001"_cp);
-  ui::GET(r.s, 5, 2, x, "XNOMBRE", "@!");
+  ui::GET(r.s, 5, 2, nombre, "XNOMBRE", "@!");
   r.keys(script({"9", key::kEnter, "P", key::kEnter}));
   EXPECT_TRUE(ui::READ(r.s));
-  EXPECT_EQ(x.at("XCUENTA"), Value("9300001"));
-  EXPECT_EQ(x.at("xnombre"), Value("PUAN"));
+  EXPECT_EQ(cuenta, Value("9300001"));
+  EXPECT_EQ(nombre, Value("PUAN"));
   EXPECT_TRUE(r.s.form.GETLIST.empty());
 }
 
@@ -660,21 +658,6 @@ TEST(FormPlaceTest, NilValueIsRefused) {
   Rig r;
   Value nil;
   EXPECT_THROW(ui::GET(r.s, 1, 1, nil, "X"), base::RuntimeError);
-}
-
-TEST(EditBufferTest, OrderLookupAndStableEntries) {
-  ui::EditBuffer x;
-  Value& first = x["XA"];
-  first = 1.0;
-  for (int i = 0; i < 200; ++i) x["XN" + std::to_string(i)] = i;
-  EXPECT_EQ(&first, x.find("xa"));
-  EXPECT_EQ(x.size(), 201u);
-  EXPECT_EQ(x.entries().front().name, "XA");
-  EXPECT_EQ(x.entries().back().name, "XN199");
-  EXPECT_EQ(x.find("NADA"), nullptr);
-  EXPECT_THROW(x.at("NADA"), base::RuntimeError);
-  x.clear();
-  EXPECT_TRUE(x.empty());
 }
 
 // --- RANGECHECK ---------------------------------------------------------------------------

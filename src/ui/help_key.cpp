@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "data/catalogue.h"
+#include "data/open_tables.h"
+#include "data/records.h"
 #include "platform/base/cp850.h"
+#include "platform/base/scope.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
 #include "platform/table/workarea.h"
@@ -18,19 +22,6 @@ using namespace base::literals;
 
 constexpr std::string_view kHelpFile = "codigos.ext";
 
-// Closes the list's area when it goes out of scope.
-class CloseArea {
- public:
-  CloseArea(Session& s, int area) : s_(s), area_(area) {}
-  ~CloseArea() { s_.tables().close(area_); }
-  CloseArea(const CloseArea&) = delete;
-  CloseArea& operator=(const CloseArea&) = delete;
-
- private:
-  Session& s_;
-  int area_;
-};
-
 }  // namespace
 
 bool HELPKEY(Session& s) {
@@ -38,12 +29,12 @@ bool HELPKEY(Session& s) {
   ColorGuard colour(s.screen());
   table::WorkArea* list = nullptr;
   try {
-    list = &s.tables().use(kAreaHelpCodes, kHelpFile);
+    list = &data::open_codes(s);
   } catch (const base::OpenError&) {
     ZOLERRORB(s, "No se puede abrir el fichero de "_cp + std::string(kHelpFile));
     return true;
   }
-  CloseArea close(s, kAreaHelpCodes);
+  const base::ScopeExit close([&s] { s.tables().close(data::kAreaCodigos); });
   if (s.help_key.last_record) list->go_to(*s.help_key.last_record);
   int INDICE = 0;
   const BrowseOutcome outcome =
@@ -52,7 +43,7 @@ bool HELPKEY(Session& s) {
     s.help_key.last_record = list->recno();
     // Placeholders are typed in braces; a printer attribute code ("$N") is typed as it is,
     // since in braces it would be read as a placeholder and print nothing.
-    const std::string code = base::rtrim(list->get("CODIGO").text_or_empty());
+    const std::string code = base::rtrim(data::get(*list, &data::CodigosRecord::CODIGO));
     s.keyboard().stuff_text(code.starts_with('$') ? code : "{" + code + "}");
   }
   return true;

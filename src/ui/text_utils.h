@@ -26,7 +26,7 @@ std::string ZOLSTRIM(double number, std::optional<int> decimals = std::nullopt);
 // a / b, or 0 when b is 0.
 double DIVID(double a, double b);
 
-// low <= x and x <= high, each comparison as the run time makes it: numbers and dates by
+// low <= x and x <= high, each comparison as compare_values makes it: numbers and dates by
 // value; texts with the system's rule that a right-hand text shorter than the left-hand one
 // is compared only over its own length (base::compare_text).  Values of different types are
 // a base::RuntimeError.

@@ -1,7 +1,7 @@
 #ifndef PLATFORM_BASE_ERRORS_H
 #define PLATFORM_BASE_ERRORS_H
 
-// The typed failures of the run time.  Ordinary outcomes (Esc, not found, end of file, the
+// The typed failures of the program.  Ordinary outcomes (Esc, not found, end of file, the
 // user said no) are return values; these are thrown and caught only by protected blocks:
 // start-up, the block around each menu option and the printer retry question.
 

@@ -25,7 +25,7 @@
 
 namespace base {
 
-// The run time's ROUND: half away from zero at `decimals` places (negative: to tens,
+// ROUND: half away from zero at `decimals` places (negative: to tens,
 // hundreds ...), by the method above.
 double round(double x, int decimals);
 
@@ -34,12 +34,12 @@ double round(double x, int decimals);
 // a result that is zero carries no minus sign.  NaN and infinities give "".
 std::string fixed_text(double x, int decimals);
 
-// The run time's STR(n, width, decimals): fixed_text right-aligned in `width` characters;
+// STR(n, width, decimals): fixed_text right-aligned in `width` characters;
 // a number that does not fit gives `width` asterisks.  Width is limited to 255, decimals to
 // 0..15.
 std::string str(double x, int width = 10, int decimals = 0);
 
-// The run time's VAL(text): leading blanks, an optional sign, digits, an optional "." and
+// VAL(text): leading blanks, an optional sign, digits, an optional "." and
 // decimals; reading stops at the first other character ("12,5" gives 12, "abc" gives 0).
 // A number beyond the range of a double gives 0.
 double val(std::string_view text);

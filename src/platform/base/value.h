@@ -65,7 +65,7 @@ class Value {
 // The blank value of a type, as a phantom record reads: "" / 0 / empty date / false / nil.
 Value blank_value(ValueType t);
 
-// The run time's comparison of two values of the same type: texts by compare_text (a
+// The comparison of two values of the same type: texts by compare_text (a
 // shorter right-hand text compares as a prefix), numbers and dates by value, false before
 // true, nil equal to nil.  Values of different types are a RuntimeError.  Returns <0, 0, >0.
 int compare_values(const Value& left, const Value& right);

@@ -75,7 +75,7 @@ void append_dtos(int32_t v, std::string& out) {
 
 void format_number(double n, int width, int decimals, char* out) {
   if (width <= 0) return;
-  // The run time's STR; its result fits the small-string buffer for key widths up to 15, so
+  // STR; its result fits the small-string buffer for key widths up to 15, so
   // this does not allocate for the keys in use.
   const std::string t = base::str(n, width, decimals);
   const size_t w = static_cast<size_t>(width);
