@@ -8,6 +8,7 @@
 #include "printing/format_screen.h"
 #include "printing/printer_screen.h"
 #include "sales/delivery_notes.h"
+#include "shell/maintenance_screens.h"
 #include "shell/menu.h"
 #include "shell/params.h"
 
@@ -20,6 +21,8 @@ const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
       {"ACT_PCLI", sales::ACT_PCLI},  // Facturación: customer delivery notes
       {"ACT_PPRO", sales::ACT_PPRO},  // Facturación: supplier delivery notes
       {"ACT_FORM", printing::ACT_FORM},  // Utilidades: the document formats
+      {"MAN_INDI", MAN_INDI},  // Utilidades: the index files built again
+      {"MAN_BORR", MAN_BORR},  // Utilidades: the documents before a date removed
       {"ACT_IMPR", printing::ACT_IMPR},  // Instalación: the printers
       {"ACT_PARA", ACT_PARA},  // Instalación: the parameters
       {"FIN_PROG", FIN_PROG},  // Salir

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "backup/leaving.h"
+#include "data/maintenance.h"
 #include "data/open_tables.h"
 #include "data/upgrade.h"
 #include "platform/base/cp850.h"
@@ -180,6 +181,7 @@ void MAIN(ui::Session& s, const std::optional<std::string>& P_UNIDAD) {
       // one stops at the start-up failure report before it has touched a file.
       os::DirectoryLock exclusive(s.data_dir());
       require_writable(s.data_dir());
+      data::finish_purge(s.data_dir());  // before any table is read: no half-done purge
       data::ACTUALIZA(s);
       LEE_PARAMS(s);
       s.tables().close_all();
