@@ -3,7 +3,9 @@
 // appended in shuffled order (so the index order is far from the record order), of every
 // kind.  It checks that the run reads every line exactly once through the index
 // "numref+dtoi(fecha)" (the lines read equal the lines in the table) and prints the time, also
-// beside a floor: one pass over the same lines in record order reading the same fields.
+// beside two floors: the same index walked in key order over the same table in a few lines of
+// plain C++, read-only (floor_index_order_walk: the recomputation's target is 1.5 times it),
+// and one pass over the same lines in record order reading the same fields.
 // Prints "name value unit".
 //
 //   bench_masters [articles] [lines per article]
@@ -22,11 +24,13 @@
 
 #include "data/catalogue.h"
 #include "data/records.h"
+#include "floor_walk.h"
 #include "masters/article_batches.h"
 #include "platform/base/dates.h"
 #include "platform/base/text.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
+#include "platform/expr/expr.h"
 #include "platform/table/dbf.h"
 #include "platform/table/workarea.h"
 #include "ui/session.h"
@@ -90,6 +94,24 @@ void make_tables(const fs::path& dir, int articles, int per_article) {
   t->close();
 }
 
+// The floor: the index walked in key order over the table, the record's reference,
+// quantity and price read for every entry.
+double floor_index_order_walk(const fs::path& ntx, const fs::path& dbf, int f_ref, int f_can, int f_pun,
+                              long& entries) {
+  const bench::Mapped n(ntx), d(dbf);
+  const auto t0 = Clock::now();
+  double sum = 0;
+  entries = 0;
+  bench::walk_index(n, d, [&](const char* r) {
+    sum += r[f_ref] + expr::parse_number(std::string_view(r + f_can, 8)) *
+                          expr::parse_number(std::string_view(r + f_pun, 10));
+    ++entries;
+  });
+  const double secs = seconds_since(t0);
+  if (sum < 0) std::printf("%f\n", sum);
+  return secs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,10 +150,12 @@ int main(int argc, char** argv) {
     range.P_ORDEN = 1;
     range.P_VAL1 = base::space(15);
     range.P_VAL2 = base::padr("ZZZ", 15);
+    double run1_secs = 0;
     for (int run = 1; run <= 2; ++run) {
       t0 = Clock::now();
       const long read = masters::EJEAJU2(s, range);
       const double secs = seconds_since(t0);
+      if (run == 1) run1_secs = secs;
       if (read != total) {
         std::fprintf(stderr, "bench_masters: %ld lines read, %ld in the table\n", read, total);
         status = 1;
@@ -140,6 +164,20 @@ int main(int argc, char** argv) {
       figure(run == 1 ? "recompute_run1" : "recompute_run2", secs, "s");
       figure(run == 1 ? "recompute_run1_per_line" : "recompute_run2_per_line", secs * 1e9 / static_cast<double>(read), "ns");
       figure(run == 1 ? "recompute_run1_per_article" : "recompute_run2_per_article", secs * 1e6 / articles, "us");
+    }
+
+    // The floor of the recomputation: the same index walked over the same table, plain C++.
+    {
+      table::DbfFile& t = lines.table();
+      const auto off = [&](const char* name) { return t.fields()[static_cast<size_t>(t.field_index(name))].offset; };
+      long walked = 0;
+      const double walk = floor_index_order_walk(lines.index(2).path(), t.path(), off("NUMREF") + 3, off("CANTIDAD"),
+                                                 off("PUNIT"), walked);
+      figure("floor_index_order_walk", walk, "s");
+      if (walked != total) std::fprintf(stderr, "bench_masters: the floor walked %ld entries\n", walked);
+      figure("recompute_run1_vs_floor_index_order_walk", run1_secs / walk, "x");
+      std::printf("%s recompute_run1_vs_floor_index_order_walk: %.3g against a target of 1.5\n",
+                  run1_secs / walk <= 1.5 ? "holds" : "misses", run1_secs / walk);
     }
 
     // The floor: the same fields of every line read once in record order, no index, no screen.

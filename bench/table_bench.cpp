@@ -5,9 +5,13 @@
 //   bench_table [records ...]      default: 200000 1000000
 //
 // Prints one line per figure: "name value unit".  The working phase (open with the four
-// indexes, seeks, a full scan in index order, the 50-line save) runs twice: with the engine's
-// defaults (a table this large is read through its record cache) and, prefixed "mapped.", with
-// the whole table read through its mapping, for comparison.
+// indexes, seeks, a full scan in index order, the 50-line save, plain and as a durable
+// transaction) runs twice: with the engine's defaults (the table read through its mapping)
+// and, prefixed "cache.", read through its record cache (resident limit 8 MiB), for
+// comparison.  Beside each figure: the floor's and SQLite's for the same work, measured in the
+// same run (the durable save beside SQLite with synchronous=FULL; the index-order scan beside
+// the floor's record-order scan).  Figures never fail the run: "holds"/"misses" lines say how
+// each compares with its target.
 //
 // Memory: peak_rss_mib is the process's VmHWM over the working phase (reset through
 // /proc/self/clear_refs at its start): all that is resident in the process -- heap, stacks,
@@ -21,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +36,13 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "floor_walk.h"
 #include "platform/base/dates.h"
 #include "platform/expr/expr.h"
+#include "platform/table/transaction.h"
 #include "platform/table/workarea.h"
 
 namespace {
@@ -155,8 +163,39 @@ const std::vector<std::vector<std::pair<int, int>>> kKeyParts = {
 // The plain C++ floor
 
 struct Floor {
-  double write_s = 0, sort_s = 0, seek_us = 0;
+  double write_s = 0, sort_s = 0, seek_us = 0, scan_ms = 0;
 };
+
+// The floor's full scan in record order: the records of floor.dat read through a mapping, the
+// quantity of each parsed.
+double floor_scan_ms(const std::filesystem::path& file, size_t n) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  std::vector<char> all(n * kRecordLength);
+  if (std::fread(all.data(), 1, all.size(), f) != all.size()) std::fprintf(stderr, "floor: short read\n");
+  std::fclose(f);
+  const auto t = Clock::now();
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += expr::parse_number(std::string_view(all.data() + i * kRecordLength + 89, 8));
+  const double ms = seconds_since(t) * 1e3;
+  if (sum < 0) std::printf("%f\n", sum);
+  return ms;
+}
+
+// The floor's full scan in index order: the quantity of each entry's record parsed.
+double floor_index_walk_ms(const std::filesystem::path& ntx, const std::filesystem::path& dbf) {
+  const bench::Mapped n(ntx), d(dbf);
+  const auto t = Clock::now();
+  double sum = 0;
+  bench::walk_index(n, d, [&](const char* rec) { sum += expr::parse_number(std::string_view(rec + 89, 8)); });
+  const double ms = seconds_since(t) * 1e3;
+  if (sum < 0) std::printf("%f\n", sum);
+  return ms;
+}
+
+void judge(const std::string& name, double value, double target) {
+  std::printf("%s %s: %.3g against a target of %.3g\n", value <= target ? "holds" : "misses", name.c_str(), value,
+              target);
+}
 
 Floor run_floor(const std::vector<Line>& lines, const std::filesystem::path& dir,
                 const std::vector<uint32_t>& probes) {
@@ -221,6 +260,8 @@ Floor run_floor(const std::vector<Line>& lines, const std::filesystem::path& dir
   }
   f.seek_us = seconds_since(t) * 1e6 / static_cast<double>(probes.size());
   if (hits != probes.size()) std::fprintf(stderr, "floor: %llu hits\n", static_cast<unsigned long long>(hits));
+  std::vector<char>().swap(records);
+  f.scan_ms = floor_scan_ms(dir / "floor.dat", n);
   return f;
 }
 
@@ -228,7 +269,7 @@ Floor run_floor(const std::vector<Line>& lines, const std::filesystem::path& dir
 // SQLite
 
 struct Lite {
-  double insert_s = 0, index_s = 0, seek_us = 0;
+  double insert_s = 0, index_s = 0, seek_us = 0, save_full_ms = 0, save_off_ms = 0;
 };
 
 void exec(sqlite3* db, const char* sql) {
@@ -295,8 +336,48 @@ Lite run_sqlite(const std::vector<Line>& lines, const std::filesystem::path& dir
   s.seek_us = seconds_since(t) * 1e6 / static_cast<double>(probes.size());
   exec(db, "COMMIT");
   sqlite3_finalize(q);
-  sqlite3_close(db);
   if (hits != probes.size()) std::fprintf(stderr, "sqlite: %llu hits\n", static_cast<unsigned long long>(hits));
+  // The 50-line save: the document's 50 lines rewritten (reference, date, amounts: three of
+  // the four keys change) and 10 lines appended, in one transaction; median of several,
+  // with synchronous=FULL (flushed, as the engine's durable save) and OFF.
+  sqlite3_stmt* upd = nullptr;
+  sqlite3_prepare_v2(db,
+                     "UPDATE desglose SET numref=?, fecha=?, cantidad=?, punit=12.25, descuen=5 WHERE rowid=?",
+                     -1, &upd, nullptr);
+  sqlite3_stmt* add = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO desglose VALUES ('2','Z',999999,'20260601','4300001','S','R1','X',1,2,3)",
+                     -1, &add, nullptr);
+  const int64_t first = static_cast<int64_t>(lines.size()) - kSaveLines + 1;
+  for (const char* mode : {"FULL", "OFF"}) {
+    exec(db, (std::string("PRAGMA synchronous=") + mode).c_str());
+    std::vector<double> ms;
+    for (int run = 0; run < 9; ++run) {
+      t = Clock::now();
+      exec(db, "BEGIN");
+      for (int i = 0; i < kSaveLines; ++i) {
+        char ref[16], date[9];
+        std::snprintf(ref, sizeof ref, "R%05d", 20000 + i + run);
+        std::snprintf(date, sizeof date, "202606%02d", 1 + i % 28);
+        sqlite3_bind_text(upd, 1, ref, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(upd, 2, date, 8, SQLITE_TRANSIENT);
+        sqlite3_bind_double(upd, 3, i + 0.5 + run);
+        sqlite3_bind_int64(upd, 4, first + i);
+        sqlite3_step(upd);
+        sqlite3_reset(upd);
+      }
+      for (int i = 0; i < 10; ++i) {
+        sqlite3_step(add);
+        sqlite3_reset(add);
+      }
+      exec(db, "COMMIT");
+      ms.push_back(seconds_since(t) * 1e3);
+    }
+    std::sort(ms.begin(), ms.end());
+    (std::string(mode) == "FULL" ? s.save_full_ms : s.save_off_ms) = ms[ms.size() / 2];
+  }
+  sqlite3_finalize(upd);
+  sqlite3_finalize(add);
+  sqlite3_close(db);
   return s;
 }
 
@@ -328,7 +409,7 @@ std::string first_key(const Line& l) {
 // default unless given).
 void work(const std::filesystem::path& dir, const std::vector<std::string>& keys1,
           const std::vector<std::string>& keys2, Line extra, size_t limit, const std::string& tag,
-          double floor_seek_us, double sqlite_seek_us) {
+          double floor_seek_us, double sqlite_seek_us, double floor_scan_ms, double sqlite_save_full_ms) {
   reset_peak();
   long anon_peak = 0, file_peak = 0;
   auto sample = [&] {
@@ -381,6 +462,13 @@ void work(const std::filesystem::path& dir, const std::vector<std::string>& keys
   const double scan_s = seconds_since(t);
   figure(tag + "scan_ms", scan_s * 1e3, "ms");
   figure(tag + "scan_ns_per_record", scan_s * 1e9 / seen, "ns");
+  figure(tag + "scan_index_order_vs_floor_record_order", scan_s * 1e3 / floor_scan_ms, "x");
+  if (tag.empty()) {
+    const double walk_ms = floor_index_walk_ms(a.index(1).path(), a.table().path());
+    figure("floor.scan_index_order_ms", walk_ms, "ms");
+    figure(tag + "scan_index_order_vs_floor_index_order", scan_s * 1e3 / walk_ms, "x");
+  }
+  if (tag.empty()) judge(prefix_ + ".scan_index_order_vs_floor_record_order", scan_s * 1e3 / floor_scan_ms, 2.0);
   if (seen != a.record_count()) std::fprintf(stderr, "engine: scan saw %u of %u\n", seen, a.record_count());
   sample();
 
@@ -410,8 +498,45 @@ void work(const std::filesystem::path& dir, const std::vector<std::string>& keys
   figure(tag + "save50_ms", seconds_since(t) * 1e3, "ms");
   sample();
 
+  // The same save as a durable transaction (journal, writes, fdatasync of every file): the
+  // median of several, beside SQLite with synchronous=FULL.
+  std::vector<double> tx_ms;
+  for (int run = 0; run < 9; ++run) {
+    t = Clock::now();
+    {
+      table::Transaction tx(ws);
+      a.set_order(1);
+      a.seek("2Z999999");
+      for (int i = 0; i < kSaveLines && !a.eof(); ++i) {
+        char ref[16];
+        std::snprintf(ref, sizeof ref, "R%05d", 30000 + i + run);
+        a.put(6, base::Value(pad(ref, 15)));
+        a.put(3, base::Value(base::make_date(2026, 7, 1 + (i + run) % 28)));
+        a.put(8, base::Value(i + 0.5 + run));
+        a.put(9, base::Value(12.25));
+        a.put(10, base::Value(5.0));
+        a.skip();
+      }
+      for (int i = 0; i < 10; ++i) {
+        const base::Value values[] = {base::Value("2"), base::Value("Z"), base::Value(999999),
+                                      base::Value(extra.fecha), base::Value(extra.entidad),
+                                      base::Value("S"), base::Value(extra.numref), base::Value(extra.descri),
+                                      base::Value(extra.cantidad), base::Value(extra.punit), base::Value(extra.descuen)};
+        a.append_values(values);
+      }
+      tx.commit();
+    }
+    tx_ms.push_back(seconds_since(t) * 1e3);
+  }
+  std::sort(tx_ms.begin(), tx_ms.end());
+  figure(tag + "save50_durable_ms", tx_ms[tx_ms.size() / 2], "ms");
+  figure(tag + "save50_durable_vs_sqlite_full", tx_ms[tx_ms.size() / 2] / sqlite_save_full_ms, "x");
+  if (tag.empty()) judge(prefix_ + ".save50_durable_vs_sqlite_full", tx_ms[tx_ms.size() / 2] / sqlite_save_full_ms, 1.0);
+  sample();
+
   figure(tag + "peak_rss_mib", static_cast<double>(status_kib("VmHWM:")) / 1024, "MiB");
   figure(tag + "peak_anon_mib", static_cast<double>(anon_peak) / 1024, "MiB");
+  if (tag.empty()) judge(prefix_ + ".peak_anon_mib", static_cast<double>(anon_peak) / 1024, 64);
   figure(tag + "peak_file_mib", static_cast<double>(file_peak) / 1024, "MiB");
   const std::string problem = a.check_indexes();
   if (!problem.empty()) std::fprintf(stderr, "engine: %s\n", problem.c_str());
@@ -436,6 +561,7 @@ void run(uint32_t n, const std::filesystem::path& root) {
   figure("floor.sort_s", f.sort_s, "s");
   figure("floor.append_build_s", floor_s, "s");
   figure("floor.seek_us", f.seek_us, "us");
+  figure("floor.scan_record_order_ms", f.scan_ms, "ms");
   std::filesystem::remove(dir / "floor.dat");
 
   const Lite s = run_sqlite(lines, dir, probes);
@@ -444,10 +570,21 @@ void run(uint32_t n, const std::filesystem::path& root) {
   figure("sqlite.index_s", s.index_s, "s");
   figure("sqlite.append_build_s", sqlite_s, "s");
   figure("sqlite.seek_us", s.seek_us, "us");
+  figure("sqlite.save50_full_ms", s.save_full_ms, "ms");
+  figure("sqlite.save50_nosync_ms", s.save_off_ms, "ms");
   std::filesystem::remove(dir / "lines.sqlite");
 
   reset_peak();
   double append_s = 0, build_s = 0;
+  long build_anon_kib = 0;
+  std::vector<std::string> keys1, keys2;
+  for (uint32_t p : probes) {
+    keys1.push_back(first_key(lines[p]));
+    char d[9];
+    std::snprintf(d, sizeof d, "%08d", lines[p].ymd);
+    keys2.push_back(lines[p].numref + d);
+  }
+  Line extra = lines[0];
   {
     table::Workspace ws(dir);
     table::DbfFile::create(dir, "DESGLOSE.DBF", kFields)->close();
@@ -459,6 +596,17 @@ void run(uint32_t n, const std::filesystem::path& root) {
     }
     a.commit();
     append_s = seconds_since(t);
+    // The benchmark's own copy of the lines goes before the builds, whose own memory (the
+    // process's anonymous memory, sampled while they run) is the figure.
+    std::vector<Line>().swap(lines);
+    ::malloc_trim(0);
+    std::atomic<bool> building{true};
+    std::thread sampler([&] {
+      while (building) {
+        build_anon_kib = std::max(build_anon_kib, status_kib("RssAnon:"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
     for (int k = 0; k < 4; ++k) {
       t = Clock::now();
       a.create_index(kIndexFiles[k], kKeys[k]);
@@ -466,6 +614,8 @@ void run(uint32_t n, const std::filesystem::path& root) {
       figure("build_nt" + std::to_string(k + 1) + "_s", b, "s");
       build_s += b;
     }
+    building = false;
+    sampler.join();
   }
   figure("append_s", append_s, "s");
   figure("build_s", build_s, "s");
@@ -473,24 +623,15 @@ void run(uint32_t n, const std::filesystem::path& root) {
   figure("append_build_vs_floor", (append_s + build_s) / floor_s, "x");
   figure("append_build_vs_sqlite", (append_s + build_s) / sqlite_s, "x");
   figure("build_peak_rss_mib", static_cast<double>(status_kib("VmHWM:")) / 1024, "MiB");
+  figure("build_peak_anon_mib", static_cast<double>(build_anon_kib) / 1024, "MiB");
+  judge(prefix_ + ".build_peak_anon_mib", static_cast<double>(build_anon_kib) / 1024, 64);
 
-  // Working: open, seek, scan, save; the peak resident set from here on, with the
-  // benchmark's own copy of the records released first.
-  std::vector<std::string> keys1, keys2;
-  for (uint32_t p : probes) {
-    keys1.push_back(first_key(lines[p]));
-    char d[9];
-    std::snprintf(d, sizeof d, "%08d", lines[p].ymd);
-    keys2.push_back(lines[p].numref + d);
-  }
-  Line extra = lines[0];
-  std::vector<Line>().swap(lines);
-  ::malloc_trim(0);
-  work(dir, keys1, keys2, extra, table::DbfFile::kDefaultResidentLimit, "", f.seek_us, s.seek_us);
-  // Again with the whole table read through its mapping, for comparison: faster single
-  // reads, but a full scan leaves the whole table file resident in the process.
-  work(dir, keys1, keys2, extra, std::numeric_limits<size_t>::max() / 2, "mapped.", f.seek_us,
-       s.seek_us);
+  // Working: open, seek, scan, save; the peak resident set from here on.
+  work(dir, keys1, keys2, extra, table::DbfFile::kDefaultResidentLimit, "", f.seek_us, s.seek_us,
+       f.scan_ms, s.save_full_ms);
+  // Again with the table read through its record cache, for comparison.
+  work(dir, keys1, keys2, extra, size_t{8} << 20, "cache.", f.seek_us, s.seek_us, f.scan_ms,
+       s.save_full_ms);
   std::filesystem::remove_all(dir);
 }
 

@@ -7,6 +7,18 @@
 # with ctest test by test.  DEPS are the libraries this one builds on: they state the
 # direction of the layers.
 set(VELMORA_WARNINGS -Wall -Wextra -Werror)
+
+# The whole program under AddressSanitizer and UndefinedBehaviorSanitizer (make test builds
+# it so in a second build directory and fails on any report).
+option(VELMORA_SANITIZE "Build with -fsanitize=address,undefined" OFF)
+if(VELMORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # GCC's flow analysis gives false "may be used uninitialized" reports under the sanitizers.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND VELMORA_WARNINGS -Wno-maybe-uninitialized)
+  endif()
+endif()
 # GCC 12 reports false -Wrestrict errors on std::string code at -O3 (GCC bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND VELMORA_WARNINGS -Wno-restrict)

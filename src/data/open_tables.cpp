@@ -169,10 +169,11 @@ void ZOLINDEX(Store& s, std::string_view file, std::string_view key) {
   if (const std::optional<std::filesystem::path> path = os::find_file(s.data_dir(), file)) {
     try {
       const expr::Expression e = area.compile(key);
-      table::NtxFile::open(*path, key, e.width());
+      const table::TableStamp stamp = area.table().current_stamp();
+      table::NtxFile::open(*path, key, e.width(), &stamp);
       return;
     } catch (const base::CorruptFileError&) {
-      // Another layout, another key or damaged: built again below.
+      // Another layout, another key, damaged, or not of the table's contents: built again below.
     }
   }
   area.close_indexes();

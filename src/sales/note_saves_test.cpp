@@ -191,7 +191,8 @@ TEST_F(NoteSaves, AWriteThatFailsIsShownUndoneAndTheNoteCanBeSavedAgain) {
   EXPECT_EQ(term().keys_left(), 0u);
   const std::string lines_file = desglose_area(s()).table().path().filename().string();
   EXPECT_TRUE(ever_shown("No se ha podido grabar el fichero " + lines_file));
-  EXPECT_TRUE(ever_shown("No queda espacio en el disco"));
+  // The box wraps the system's text after "No queda".
+  EXPECT_TRUE(ever_shown("No queda") && ever_shown("espacio en el disco."));
   ASSERT_EQ(notes(), 1u);
   EXPECT_EQ(line_records(kCustomerNote, "A", 1).size(), 2u);
   EXPECT_EQ(stored_header(1).BRUTO, 190 + 38);  // 2 x 100 and 2 x 20, 5 % off each line

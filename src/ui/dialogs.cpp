@@ -280,9 +280,13 @@ bool platform_error(const base::Error& e) {
     if (e.subsystem() == name) return true;
   static constexpr std::string_view kAccounts[] = {"Open error", "Create error", "Read error",
                                                    "Write error", "Corruption detected",
-                                                   "Corrupt index file"};
+                                                   "Corrupt index file",
+                                                   // the table engine's own, in Spanish
+                                                   "Tabla dañada", "Índice dañado",
+                                                   "Fichero de memos dañado", "No se puede abrir",
+                                                   "Error de lectura", "Error de escritura"};
   for (std::string_view start : kAccounts)
-    if (e.description().rfind(start, 0) == 0) return true;
+    if (e.description().rfind(base::utf8_to_cp850(start), 0) == 0) return true;
   return false;
 }
 
@@ -294,13 +298,13 @@ struct Damage {
 };
 Damage damage(const base::Error& e) {
   const std::string& d = e.description();
-  if (contains(d, "index")) return {"índice dañado", "Índice dañado"};
+  if (contains(d, "index") || e.subsystem() == "INDICE") return {"índice dañado", "Índice dañado"};
   if (e.operation() == "memo") return {"fichero de memos dañado", "Fichero de memos dañado"};
-  if (contains(d, "cut short")) {
+  if (contains(d, "cut short") || contains(d, base::utf8_to_cp850("está cortado"))) {
     return {"registro incompleto: el fichero está cortado",
             "Registro incompleto: el fichero está cortado"};
   }
-  if (contains(d, "memo pointer")) return {"referencia a un memo dañada", "Referencia a un memo dañada"};
+  if (contains(d, "memo pointer") || contains(d, "puntero de memo")) return {"referencia a un memo dañada", "Referencia a un memo dañada"};
   return {"cabecera dañada", "Cabecera dañada"};
 }
 

@@ -10,9 +10,23 @@
 
 namespace base {
 
-// Any failure the program reports.  The fields are those the error report shows: subsystem
-// ("DBFNTX", "TERM", "BASE"), sub-code, description, operation, file name and the
-// operating-system error code.
+// Any failure of the run time: the layer that failed (subsystem), a number of that layer's
+// own (sub-code), what happened, the operation, the file name and the operating-system error
+// code (errno, 0 when none).  The error screen shows the subsystem and the sub-code.
+//
+// Subsystem names, one per layer of this program:
+//   TABLA    table files (.DBF) and work areas (platform/table)
+//   INDICE   index files (.NTX, .NT1 ... .NT5) (platform/table)
+//   MEMO     memo files (.DBT) (platform/table)
+//   CONSOLA  the console: terminal, screen, keyboard (platform/console)
+//   BASE     values, numbers, dates, texts (platform/base) and the layers above that have
+//            no name of their own
+//   EXPR     key and column expressions (platform/expr)
+//   SO       files, commands and devices of the operating system (platform/os)
+//   IMPRESORA  print destinations and listings (printing)
+// The table engine's sub-codes: 1001 open, 1004 create, 1010 read, 1011 write, 1012 damaged
+// file, 1020-1023 a bad argument (type, field, key), 1030 a file used after closing,
+// 2001 work areas, 3001 transactions.
 class Error : public std::runtime_error {
  public:
   Error(std::string subsystem, int subcode, std::string description, std::string operation = {},
@@ -61,6 +75,17 @@ class OpenError : public Error {
 class WriteError : public Error {
  public:
   using Error::Error;
+};
+
+// A write refused because the file was found damaged when it was opened: it is open for
+// reading only, and the description says what is wrong with it (os_code 0).  Nothing of a
+// damaged file is ever overwritten or cut.
+class DamagedFileError : public WriteError {
+ public:
+  DamagedFileError(std::string subsystem, int subcode, std::string description,
+                   std::string operation = {}, std::string filename = {})
+      : WriteError(std::move(subsystem), subcode, std::move(description), std::move(operation),
+                   std::move(filename), 0) {}
 };
 
 // A data file (table, memo, index) is damaged or not of the expected layout.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "platform/base/dates.h"
@@ -204,6 +206,101 @@ std::string str(double x, int width, int decimals) {
     return std::string(static_cast<std::size_t>(width), '*');
   }
   return padl(s, width);
+}
+
+void str_into(double x, int width, int decimals, char* out) {
+  width = std::clamp(width, 0, kMaxWidth);
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  const auto w = static_cast<std::size_t>(width);
+  const double a = std::fabs(x);
+  if (!std::isfinite(x) || a >= kNoFraction) {  // rare: the general routine
+    const std::string s = str(x, width, decimals);
+    std::memcpy(out, s.data(), w);
+    return;
+  }
+  // The digits of the value times 10^decimals, rounded as decimal_digits() rounds them.
+  char r[48];
+  int rlen = 0;
+  if (a == 0.0) {
+    r[rlen++] = '0';
+  } else if (a == std::trunc(a)) {
+    // A whole number below 10^15: its 15 significant digits are exact.
+    char digits[24];
+    const auto res = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(a));
+    rlen = static_cast<int>(res.ptr - digits);
+    std::memcpy(r, digits, static_cast<std::size_t>(rlen));
+    std::memset(r + rlen, '0', static_cast<std::size_t>(decimals));
+    rlen += decimals;
+  } else {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+    // "d.dddddddddddddde[+-]XX"
+    char mantissa[15];
+    mantissa[0] = buf[0];
+    std::memcpy(mantissa + 1, buf + 2, 14);
+    const char* e = buf + 16;  // the 'e'
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);
+    const int keep = exponent + decimals + 1;
+    if (keep >= 15) {
+      std::memcpy(r, mantissa, 15);
+      std::memset(r + 15, '0', static_cast<std::size_t>(keep - 15));
+      rlen = keep;
+    } else if (keep < 0) {
+      r[rlen++] = '0';
+    } else {
+      std::memcpy(r + 1, mantissa, static_cast<std::size_t>(keep));  // r[0] left for a carry
+      rlen = keep;
+      char* d = r + 1;
+      if (mantissa[keep] >= '5') {
+        int i = keep - 1;
+        for (; i >= 0 && d[i] == '9'; --i) d[i] = '0';
+        if (i >= 0) {
+          ++d[i];
+        } else {
+          d = r;
+          d[0] = '1';
+          ++rlen;
+        }
+      }
+      if (rlen == 0) {
+        d = r;
+        d[0] = '0';
+        rlen = 1;
+      }
+      if (d != r) std::memmove(r, d, static_cast<std::size_t>(rlen));
+    }
+  }
+  int nz = 0;
+  while (nz < rlen - 1 && r[nz] == '0') ++nz;
+  const bool zero = r[nz] == '0' && nz == rlen - 1;
+  const bool negative = x < 0 && !zero;
+  const char* digits = r + nz;
+  int dlen = rlen - nz;
+  // At least one digit before the point.
+  char padded[48];
+  if (dlen < decimals + 1) {
+    const int pad = decimals + 1 - dlen;
+    std::memset(padded, '0', static_cast<std::size_t>(pad));
+    std::memcpy(padded + pad, digits, static_cast<std::size_t>(dlen));
+    digits = padded;
+    dlen += pad;
+  }
+  const std::size_t len = (negative ? 1u : 0u) + static_cast<std::size_t>(dlen) + (decimals > 0 ? 1u : 0u);
+  if (len > w) {
+    std::memset(out, '*', w);
+    return;
+  }
+  std::memset(out, ' ', w - len);
+  char* p = out + (w - len);
+  if (negative) *p++ = '-';
+  const int int_len = dlen - decimals;
+  std::memcpy(p, digits, static_cast<std::size_t>(int_len));
+  p += int_len;
+  if (decimals > 0) {
+    *p++ = '.';
+    std::memcpy(p, digits + int_len, static_cast<std::size_t>(decimals));
+  }
 }
 
 double val(std::string_view text) {

@@ -38,6 +38,10 @@ std::string fixed_text(double x, int decimals);
 // a number that does not fit gives `width` asterisks.  Width is limited to 255, decimals to
 // 0..15.
 std::string str(double x, int width = 10, int decimals = 0);
+// The same STR written into `out` (exactly `width` bytes, 0..255), without allocating: the
+// field writes of the table engine.  Byte for byte what str() gives (numbers_test proves it
+// over a large table of values and random ones).
+void str_into(double x, int width, int decimals, char* out);
 
 // VAL(text): leading blanks, an optional sign, digits, an optional "." and
 // decimals; reading stops at the first other character ("12,5" gives 12, "abc" gives 0).

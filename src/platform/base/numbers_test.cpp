@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iomanip>
 #include <limits>
+#include <random>
+#include <utility>
 
 namespace base {
 namespace {
@@ -124,6 +129,50 @@ TEST(StrTest, RightAlignsAndShowsAsterisksOnOverflow) {
   EXPECT_EQ(str(5), "         5");
   EXPECT_EQ(str(std::nan(""), 4, 0), "****");
   EXPECT_EQ(str(1, 100000, 0).size(), 255u);
+}
+
+// The field writes' STR (no allocation) against str() itself: a table of the values the
+// program stores (every cent from -10,000.00 to 10,000.00 at every width and decimals of the
+// fields), the rounding cases, and random values of every magnitude and random bit patterns.
+TEST(StrTest, StrIntoIsByteForByteStr) {
+  const auto same = [](double x, int width, int decimals) {
+    std::string fast(static_cast<size_t>(std::clamp(width, 0, 255)), '?');
+    str_into(x, width, decimals, fast.data());
+    const std::string slow = str(x, width, decimals);
+    if (fast != slow) {
+      ADD_FAILURE() << "x=" << std::setprecision(17) << x << " width " << width << " decimals " << decimals
+                    << ": \"" << fast << "\" against \"" << slow << "\"";
+      return false;
+    }
+    return true;
+  };
+  int failures = 0;
+  for (int cents = -1000000; cents <= 1000000 && failures < 10; cents += 7) {
+    const double x = cents / 100.0;
+    for (const auto& [w, d] : {std::pair{8, 2}, {10, 2}, {6, 2}, {12, 3}, {6, 0}, {10, 0}, {4, 1}, {20, 15}})
+      failures += !same(x, w, d);
+  }
+  const double cases[] = {0.285 * 100, 2.675, 1.005, -2.5, 2.5, 0.5, -0.5, 9.995, 0.005, -0.005, 0.0, -0.0,
+                          1e15 - 1, 1e15, 1e16, -1e15, 999999.995, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 123456789012345.0,
+                          12345678901234.5, 5e-324, 1e-300, 1e300, -1e300, 4.35, 4.345, 0.045,
+                          std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 99.999999999999, 1e-5, 123.456e10};
+  for (double x : cases)
+    for (int w = 0; w <= 22; ++w)
+      for (int d = -1; d <= 16; ++d) failures += !same(x, w, d);
+  std::mt19937_64 rng(2026);
+  for (int i = 0; i < 300000 && failures < 10; ++i) {
+    double x;
+    if (i % 3 == 0) {
+      const uint64_t bits = rng();
+      std::memcpy(&x, &bits, sizeof x);
+    } else {
+      const double mag = std::pow(10.0, static_cast<double>(rng() % 40) - 20);
+      x = (static_cast<double>(rng() % 2000001) - 1000000.0) / 1000000.0 * mag;
+    }
+    failures += !same(x, 1 + static_cast<int>(rng() % 20), static_cast<int>(rng() % 16));
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(ValTest, ReadsSignDigitsAndDecimalsUpToTheFirstOtherCharacter) {

@@ -3,26 +3,25 @@
 
 // One table file (.DBF, dBASE III layout) and its memo file (.DBT), opened exclusively.
 //
-// Storage: the whole file is memory-mapped (MAP_SHARED) for writing: writes store straight
-// into the mapping, so every completed change is in the file at once (the page cache), with no
-// system call per field: a crash of the program loses at most the record being written.  After
-// every append the header record count is updated and the 0x1A end-of-file mark is in place
-// behind the last record.  The file grows in chunks (posix_fallocate, so a full disk is an
-// error and not a fault) and is cut back to its exact length by commit() and close(); a file
-// left longer by a crash opens normally (the header record count rules).
+// Storage: the whole file is memory-mapped (MAP_SHARED) and read through the mapping (its
+// pages are the system's file cache, not this program's memory).  Outside a transaction a
+// write stores straight into the mapping: every completed change is in the file at once, with
+// no system call per field.  Inside a transaction (tx.h) changes stay in memory, in an overlay
+// of the records, the header and the records appended, that every read sees, until the
+// transaction writes them (FORMAT.md, "Transactions").  The file grows in chunks
+// (posix_fallocate, so that a full disk is an error and not a fault) and keeps that slack until
+// close(), which cuts it to its exact length; a file left longer by a crash opens normally (the
+// header record count rules).  With set_resident_limit a table larger than the limit is read
+// with pread into a record cache of its own instead (kCacheSlots blocks of kCacheBlock bytes).
 //
-// Reading, and how much of the file stays in this process's memory: a table file of at most
-// resident_limit() bytes (kDefaultResidentLimit unless changed) is read through the mapping too
-// (pointer arithmetic, nothing copied).  A larger one is read with pread into a record cache of
-// its own (kCacheSlots blocks of the records in kCacheBlock bytes, direct-mapped, allocated on
-// first use): a read that does not continue the last one fetches a run of kRunBytes from the
-// record asked for; one that continues it reads ahead, doubling up to kReadAhead blocks.
-// Writes keep the cached records equal to the file.  The pages that writes touch in the
-// mapping of a large file are handed back to the page cache (madvise MADV_DONTNEED; changes
-// kept) whenever the 64 KiB regions written since the last release exceed the limit.  So a
-// large table holds about the limit plus the cache (1 MiB) in this process, whatever is read;
-// its data stays in the kernel's page cache, shared and reclaimable.  (What either way costs:
-// `make bench`, and the README.)
+// Damage: a table whose header promises more records than the file holds (a file cut short,
+// the last record cut in the middle) opens for reading only, with damage() saying in Spanish
+// what is wrong; every write to it is refused with a base::DamagedFileError.  Nothing ever
+// shortens or overwrites it.  A header that cannot be read at all is a base::CorruptFileError.
+//
+// Stamps (stamp.h): closing (or committing) a changed table writes the deleted-record count and
+// a stamp in its header's reserved bytes and sets the file's modification time to the stamp;
+// the first change after an open clears them in the file.
 //
 // Deleted records: while deleted_count() is 0 no deletion flag is read (a seek or a skip with
 // deleted records hidden then reads no record at all).
@@ -39,15 +38,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/value.h"
 #include "platform/table/memo.h"
+#include "platform/table/stamp.h"
+#include "platform/table/tx.h"
 
 namespace table {
 
@@ -59,7 +62,7 @@ struct FieldDef {
   int offset = 0;    // byte offset inside the record (the deletion flag is byte 0); set by the table
 };
 
-class DbfFile {
+class DbfFile : public TxFile {
  public:
   // Opens `name` in `dir`, looking the name up without regard to letter case (".DBF" is added
   // when the name has no extension; "codigos.ext" keeps its own).  A table with memo fields
@@ -67,8 +70,10 @@ class DbfFile {
   // locked with flock(LOCK_EX|LOCK_NB): a second open, by this or another process, fails.
   // Throws base::OpenError (with errno) when missing, not accessible or locked;
   // base::CorruptFileError (with the file name) for a damaged header or field list.
-  // A record count larger than the file holds opens the records that are there, and says so
-  // in warnings().  A file that cannot be written opens read-only (writes throw OpenError).
+  // A record count larger than the file holds opens the records that are there, for reading
+  // only (damage() and warnings() say so).  A file that cannot be written opens read-only
+  // (writes throw base::WriteError).  A journal left in `dir` by an interrupted transaction is
+  // played back first (recover()).
   static std::unique_ptr<DbfFile> open(const std::filesystem::path& dir, std::string_view name);
   // Creates a new empty table (replacing a file of the same name in any letter case, unless
   // that one is open) with the name in the case given; with a memo field also the memo file.
@@ -82,7 +87,7 @@ class DbfFile {
 
   DbfFile(const DbfFile&) = delete;
   DbfFile& operator=(const DbfFile&) = delete;
-  ~DbfFile();
+  ~DbfFile() override;
 
   const std::vector<FieldDef>& fields() const { return fields_; }
   int field_count() const { return static_cast<int>(fields_.size()); }
@@ -95,10 +100,24 @@ class DbfFile {
   // What was found wrong but could be worked around when the file was opened (for instance
   // "record count 120 in the header, 98 records in the file").  Empty for a sound file.
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // What is wrong with a damaged table, in Spanish (CP850), for the user: "la cabecera indica
+  // 120 registros y el fichero solo tiene 98".  Empty for a sound table.  A damaged table is
+  // open for reading only.
+  const std::string& damage() const { return damage_; }
+
+  // The stamp of the table's contents as they are (valid only while nothing changed since it
+  // was made or read from the header), and one made for them when there is none (for the
+  // index files built or closed with them; the table writes it at close).
+  TableStamp current_stamp() const;
+  TableStamp make_stamp();
+  MemoFile* memo_file() { return memo_.is_open() ? &memo_ : nullptr; }
 
   // The record's bytes: deletion flag (' ' or '*') and the fields, record_length() bytes.
   std::string_view raw_record(uint32_t recno) {
     if (recno == 0 || recno > count_) return blank_;
+    if (ov_active_) [[unlikely]] {
+      if (const char* p = overlay_record(recno)) return std::string_view(p, record_len_);
+    }
     if (map_reads_)
       return std::string_view(data_ + header_len_ + static_cast<size_t>(recno - 1) * record_len_,
                               record_len_);
@@ -142,19 +161,22 @@ class DbfFile {
   void set_deleted(uint32_t recno, bool deleted);
 
   uint32_t append_blank();  // a blank record at the end; returns its record number
-  void zap();               // no records left; the memo file emptied
+  void zap();               // no records left; the memo file emptied (the file keeps its length)
   // Removes the deleted records, moving the others down in their order; memos are kept.
   // `moved(old_recno, new_recno)` is called for every record kept, in order.
   void pack(const std::function<void(uint32_t old_recno, uint32_t new_recno)>& moved = {});
-  // Cuts the file back to its exact length (header, records, end-of-file mark).  The data is
-  // in the file already; no fsync.
+  // Outside a transaction every change is in the file already: nothing to do (the file keeps
+  // its slack until close; transactions flush, see transaction.h).
   void commit();
-  void close();  // commit, unlock and close; then it reads as an empty table, writes throw
+  // Cuts the file to its exact length (header, records, end-of-file mark), writes the stamp
+  // when the table was changed (or a stamp was made for it), unlocks and closes; then it reads
+  // as an empty table, writes throw.
+  void close();
   bool is_open() const { return fd_ >= 0; }
-  // The largest table file read through its mapping, and how many bytes writes may leave
-  // resident in the mapping of a larger one (see Storage above).  0: every read goes through
-  // the record cache.
-  static constexpr size_t kDefaultResidentLimit = size_t{8} << 20;
+  // The largest table file read through its mapping (any, unless changed), and how many bytes
+  // writes may leave resident in the mapping of a larger one (see Storage above).  0: every
+  // read goes through the record cache.
+  static constexpr size_t kDefaultResidentLimit = SIZE_MAX;
   void set_resident_limit(size_t bytes);
   size_t resident_limit() const { return resident_limit_; }
 
@@ -172,7 +194,54 @@ class DbfFile {
   static constexpr size_t kRunBytes = 2048;
   static constexpr uint32_t kReadAhead = 16;
 
+ public:
+  // Taking part in transactions (tx.h); for the transaction and the work areas.
+  const std::filesystem::path& tx_path() const override { return path_; }
+  int tx_fd() const override { return fd_; }
+  bool tx_pending() const override;
+  size_t tx_memory() const override { return ov_.bytes; }
+  void tx_ranges(std::vector<Range>& out) const override;
+  uint64_t tx_content_end() const override;
+  void tx_prepare() override;
+  void tx_write() override;
+  void tx_keep() override;
+  void tx_undo(bool restored) override;
+  void tx_begin() override;
+  // A commit's stamp: into the header (overlay) before the writes, the file's time after.
+  void tx_set_stamp(const timespec& t);
+  void tx_stamped(const timespec& t);
+
  private:
+  friend class WorkArea;
+  struct Overlay {
+    uint32_t base_count = 0;                      // records in the file
+    std::unordered_map<uint32_t, char*> dirty;    // changed records of the file
+    std::vector<char*> added;                     // records base_count + 1, ...
+    std::vector<std::unique_ptr<char[]>> chunks;  // where the records above live
+    std::vector<size_t> sizes;                    // of each chunk
+    size_t used = 0;                              // bytes used of the last chunk
+    size_t bytes = 0;                             // all records held
+    bool head = false;                            // the header changed
+    char* alloc(size_t n);
+    void clear();
+  };
+  struct Saved {  // the state at the start of a transaction
+    uint32_t count = 0;
+    int64_t deleted = -1;
+    char head[32] = {};
+    bool changed = false;
+    TableStamp stamp;
+    bool stamp_on_disk = false;
+  };
+  const char* overlay_record(uint32_t recno) const {
+    if (recno > ov_.base_count) return ov_.added[recno - ov_.base_count - 1];
+    const auto it = ov_.dirty.find(recno);
+    return it == ov_.dirty.end() ? nullptr : it->second;
+  }
+  char* writable_record(uint32_t recno);  // after mark_changed(); then done_record(recno)
+  void done_record(uint32_t recno);
+  void header_changed();
+  void write_stamp(const TableStamp& s);  // into the header: deleted count and stamp
 
   DbfFile() = default;
   void open_fd(const std::filesystem::path& p, bool create);
@@ -180,6 +249,7 @@ class DbfFile {
   void map(size_t size);
   void reserve(size_t bytes);  // make the file and mapping hold at least `bytes`
   void set_length(size_t bytes);
+  void remap(size_t bytes);  // the mapping to the file's length
   void written(size_t off);          // a write into the mapping at `off` (release accounting)
   void written_record(uint32_t recno);  // a write to that record: accounting and follow()
   void follow(uint32_t recno);          // the cached copy of the record (if any) follows the file
@@ -189,18 +259,26 @@ class DbfFile {
   void mark_changed();
   void check_writable() const;
   void write_count();
-  void store_deleted_count();  // at close: the count and the modification time, in the header
+  void store_stamp();  // at close: the count and the stamp in the header, the file's time
   void note_flag(char before, char after) {
     if (deleted_ >= 0 && before != after) deleted_ += after == '*' ? 1 : before == '*' ? -1 : 0;
   }
-  char* record_ptr(uint32_t recno) {
+  char* record_ptr(uint32_t recno) const {
     return data_ + header_len_ + static_cast<size_t>(recno - 1) * record_len_;
   }
   const FieldDef& field_at(int field) const;
 
   int fd_ = -1;
   bool read_only_ = false;
-  bool changed_ = false;
+  bool changed_ = false;    // changed since the stamp on the disk was cleared
+  char head_[32] = {};      // the header as it is (the file's, or the overlay's in a transaction)
+  TableStamp stamp_;        // of the contents as they are (valid: nothing changed since)
+  bool stamp_on_disk_ = false;  // the header and the file's time hold stamp_
+  bool ov_active_ = false;  // the overlay is in use (a transaction joined)
+  bool grown_ = false;      // the file grew ahead in this session (close cuts it)
+  Overlay ov_;
+  Saved saved_;
+  std::string damage_;
   bool loaded_ = false;     // header read and checked: close() may cut the file back
   char* data_ = nullptr;
   size_t mapped_ = 0;       // bytes mapped (= file size)

@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <utility>
 
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/text.h"
+#include "platform/table/dbf_internal.h"
 #include "platform/table/test_support.h"
 
 namespace table {
@@ -112,6 +115,33 @@ TEST_F(DbfTest, FormatsNumbersLikeTheOldTools) {
   EXPECT_EQ(t->get(1, 5), base::Value(7));
   EXPECT_EQ(t->get(1, 1), base::Value(0));
   EXPECT_EQ(t->get(1, 2), base::Value(0));
+}
+
+// Number fields are read without VAL's allocations, with VAL's results: the digits of every
+// width and decimals, signs, blanks, asterisks, stray characters and random bytes.
+TEST(DbfNumbers, FieldReadsAreVal) {
+  std::mt19937 rng(17);
+  const std::string alphabet = "0123456789 .-+*,eE1";
+  int differ = 0;
+  const auto same = [&](const std::string& text) {
+    const double fast = dbf_detail::parse_number(text), slow = base::val(text);
+    if (std::memcmp(&fast, &slow, sizeof fast) != 0 && differ++ < 5)
+      ADD_FAILURE() << "\"" << text << "\": " << fast << " against " << slow;
+  };
+  for (const char* t : {"", "   ", "  12.50", "-0.00", "   -3", "+7.25", "*****", "1.", ".5", "-.5", "12,5",
+                        "123456789012345", "1234567890123456", "99999999999999999999", "0.000000000000000000001",
+                        "1e5", "  1 2", "0000000000000012.5"})
+    same(t);
+  for (int i = 0; i < 200000; ++i) {
+    std::string t(1 + rng() % 20, ' ');
+    for (char& c : t) c = alphabet[rng() % alphabet.size()];
+    same(t);
+    char num[32];
+    std::snprintf(num, sizeof num, "%*.*f", 1 + static_cast<int>(rng() % 20), static_cast<int>(rng() % 6),
+                  (static_cast<double>(rng()) - 2147483648.0) / std::pow(10.0, rng() % 9));
+    same(num);
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(DbfTest, LogicalsReadEveryMark) {
@@ -560,7 +590,9 @@ TEST_F(DbfTest, DamagedHeadersAreCorruptFileErrors) {
   }
 }
 
-TEST_F(DbfTest, ARecordCountPastTheFileOpensWhatIsThere) {
+// A table cut short (a count past the end, the last record cut in the middle): what is there
+// is read, the damage is described for the user, and nothing is ever written to it.
+TEST_F(DbfTest, ARecordCountPastTheFileOpensWhatIsThereForReadingOnly) {
   make("GOOD", 3).reset();
   std::string f = slurp(dir_ / "GOOD.DBF");
   f[4] = 120;
@@ -571,10 +603,29 @@ TEST_F(DbfTest, ARecordCountPastTheFileOpensWhatIsThere) {
   ASSERT_EQ(t->warnings().size(), 1u);
   EXPECT_NE(t->warnings()[0].find("120"), std::string::npos);
   EXPECT_EQ(t->get(2, 1), base::Value(2));
-  // Written to, the header is put right.
-  t->append_blank();
+  EXPECT_TRUE(t->read_only());
+  EXPECT_EQ(t->damage(), "la cabecera indica 120 registros y el fichero solo tiene 2 completos "
+                         "(el siguiente está cortado)"_cp);
+  // Every write is refused, with the damage in its text; the file stays as it was.
+  const std::function<void()> writes[] = {
+      [&] { t->append_blank(); },
+      [&] { t->put(1, 1, base::Value(9)); },
+      [&] { t->put_raw(2, 3, "x"); },
+      [&] { t->set_deleted(1, true); },
+      [&] { t->zap(); },
+      [&] { t->pack(); },
+  };
+  for (const auto& w : writes) {
+    try {
+      w();
+      ADD_FAILURE() << "a write to a damaged table went through";
+    } catch (const base::DamagedFileError& e) {
+      EXPECT_NE(e.description().find("120 registros"), std::string::npos) << e.description();
+      EXPECT_EQ(e.filename(), (dir_ / "GOOD.DBF").string());
+    }
+  }
   t->close();
-  EXPECT_EQ(slurp(dir_ / "GOOD.DBF")[4], 3);
+  EXPECT_EQ(slurp(dir_ / "GOOD.DBF"), f);
 }
 
 // Every single byte of the header flipped in turn: the table opens (and every record and memo
@@ -636,7 +687,7 @@ TEST_F(DbfTest, AReadOnlyFileOpensForReading) {
   auto t = DbfFile::open(dir_, "LINES");
   EXPECT_TRUE(t->read_only());
   EXPECT_EQ(t->get(1, 1), base::Value(1));
-  EXPECT_THROW(t->append_blank(), base::OpenError);
+  EXPECT_THROW(t->append_blank(), base::WriteError);
 }
 
 }  // namespace

@@ -4,48 +4,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "platform/base/cp850.h"
 #include "platform/base/errors.h"
+#include "platform/table/io.h"
 
 namespace table {
 
 namespace {
+
+using namespace base::literals;
 
 constexpr char kMemoEnd = 0x1A;
 // A memo longer than this is taken for a damaged file (the longest memos of the system are
 // document formats of a few kilobytes).
 constexpr uint64_t kMaxMemo = 16u << 20;
 
-[[noreturn]] void os_fail(int subcode, const char* what, const std::filesystem::path& p) {
+[[noreturn]] void open_fail(int subcode, const std::string& what, const std::filesystem::path& p) {
   const int err = errno;
-  throw base::OpenError("DBFNTX", subcode, std::string(what) + ": " + std::strerror(err), "memo",
-                        p.string(), err);
+  throw base::OpenError("MEMO", subcode, what + ": " + std::strerror(err), "memo", p.string(), err);
 }
 
 [[noreturn]] void corrupt(const std::string& what, const std::filesystem::path& p) {
-  throw base::CorruptFileError("DBFNTX", 1012, "Corruption detected: " + what, "memo", p.string());
+  throw base::CorruptFileError("MEMO", 1012, "Fichero de memos dañado: "_cp + what, "memo", p.string());
 }
 
-void put_u32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+[[noreturn]] void read_only_fail(const std::filesystem::path& p) {
+  throw base::WriteError("MEMO", 1011, "El fichero de memos es de solo lectura", "write", p.string(),
+                         EROFS);
 }
 
-bool pwrite_all(int fd, const void* buf, size_t n, off_t off) {
-  const char* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    const ssize_t w = ::pwrite(fd, p, n, off);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-    off += w;
-  }
-  return true;
+void put_u32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+}
+
+// The bytes of a memo as stored: the text, the two end marks, zeros up to the block boundary.
+std::string memo_bytes(std::string_view text) {
+  const size_t used = text.size() + 2;
+  const size_t blocks = (used + MemoFile::kBlockSize - 1) / MemoFile::kBlockSize;
+  std::string out;
+  out.reserve(blocks * MemoFile::kBlockSize);
+  out.append(text);
+  out.append(2, kMemoEnd);
+  out.resize(blocks * MemoFile::kBlockSize, '\0');
+  return out;
 }
 
 }  // namespace
@@ -64,11 +70,20 @@ MemoFile& MemoFile::operator=(MemoFile&& other) noexcept {
   return *this;
 }
 
-MemoFile::~MemoFile() { close(); }
+MemoFile::~MemoFile() {
+  try {
+    close();
+  } catch (const base::Error&) {
+  }
+}
 
 void MemoFile::close() {
+  if (tx_) tx_->leave(*this);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  pending_.clear();
+  pending_bytes_ = 0;
+  ov_active_ = false;
 }
 
 MemoFile MemoFile::open(const std::filesystem::path& path, bool read_only) {
@@ -76,16 +91,16 @@ MemoFile MemoFile::open(const std::filesystem::path& path, bool read_only) {
   m.path_ = path;
   m.read_only_ = read_only;
   m.fd_ = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (m.fd_ < 0) os_fail(1001, "Open error", path);
+  if (m.fd_ < 0) open_fail(1001, "No se puede abrir el fichero de memos", path);
   struct stat st {};
-  if (::fstat(m.fd_, &st) != 0) os_fail(1001, "Open error", path);
+  if (::fstat(m.fd_, &st) != 0) open_fail(1001, "No se puede abrir el fichero de memos", path);
   m.size_ = static_cast<uint64_t>(st.st_size);
-  if (m.size_ < 4) corrupt("memo file shorter than its header", path);
+  if (m.size_ < 4) corrupt("más corto que su cabecera"_cp, path);
   // New memos go at the block after the end of the file, whatever the header says: a header
   // behind the end (a writer that did not pad its last block, or a stale count) must not make
   // us overwrite a memo, and one far past the end (a damaged file) must not make us write
   // terabytes of holes.  The header is put right at the next write.
-  if (m.size_ > uint64_t{UINT32_MAX} * kBlockSize) corrupt("memo file too large", path);
+  if (m.size_ > uint64_t{UINT32_MAX} * kBlockSize) corrupt("demasiado largo", path);
   const uint64_t end_block = (m.size_ + kBlockSize - 1) / kBlockSize;
   m.next_free_ = end_block == 0 ? 1 : static_cast<uint32_t>(end_block);
   return m;
@@ -94,22 +109,19 @@ MemoFile MemoFile::open(const std::filesystem::path& path, bool read_only) {
 MemoFile MemoFile::create(const std::filesystem::path& path) {
   MemoFile m;
   m.path_ = path;
-  m.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (m.fd_ < 0) os_fail(1004, "Create error", path);
+  m.fd_ = io::create(path, O_RDWR | O_TRUNC);
   m.zap();
   return m;
 }
 
 void MemoFile::zap() {
-  if (read_only_) {
-    errno = EROFS;
-    os_fail(1011, "Write error", path_);
-  }
-  unsigned char head[kBlockSize] = {};
+  if (read_only_) read_only_fail(path_);
+  if (tx_) tx_->make_direct(*this);
+  char head[kBlockSize] = {};
   put_u32(head, 1);
   head[16] = 0x03;  // dBASE III memo file
-  if (::ftruncate(fd_, 0) != 0 || !pwrite_all(fd_, head, sizeof head, 0))
-    os_fail(1011, "Write error", path_);
+  io::truncate(fd_, 0, path_);
+  io::write_at(fd_, head, sizeof head, 0, path_);
   next_free_ = 1;
   size_ = kBlockSize;
 }
@@ -117,7 +129,17 @@ void MemoFile::zap() {
 std::string MemoFile::read(uint32_t block) const {
   const uint64_t start = static_cast<uint64_t>(block) * kBlockSize;
   if (block == 0 || start >= size_)
-    corrupt("memo block " + std::to_string(block) + " past the end of the file", path_);
+    corrupt("el bloque " + std::to_string(block) + " está pasado el final del fichero"_cp, path_);
+  if (!pending_.empty() && block >= pending_.front().first) {  // a memo not written yet
+    auto it = std::upper_bound(pending_.begin(), pending_.end(), block,
+                               [](uint32_t b, const auto& p) { return b < p.first; });
+    --it;
+    const size_t at = static_cast<size_t>(block - it->first) * kBlockSize;
+    if (at < it->second.size()) {
+      const std::string_view bytes = std::string_view(it->second).substr(at);
+      return std::string(bytes.substr(0, bytes.find(kMemoEnd)));
+    }
+  }
   std::string text;
   char buf[8 * kBlockSize];
   uint64_t off = start;
@@ -126,7 +148,7 @@ std::string MemoFile::read(uint32_t block) const {
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      throw base::OpenError("DBFNTX", 1010, std::string("Read error: ") + std::strerror(err),
+      throw base::OpenError("MEMO", 1010, std::string("Error de lectura: ") + std::strerror(err),
                             "memo", path_.string(), err);
     }
     if (n == 0) break;
@@ -137,34 +159,79 @@ std::string MemoFile::read(uint32_t block) const {
     }
     text.append(buf, static_cast<size_t>(n));
     off += static_cast<uint64_t>(n);
-    if (text.size() > kMaxMemo) corrupt("memo at block " + std::to_string(block) + " has no end", path_);
+    if (text.size() > kMaxMemo) corrupt("el memo del bloque " + std::to_string(block) + " no tiene final", path_);
   }
   return text;  // the last memo of a file cut short: what is there
 }
 
-uint32_t MemoFile::write(std::string_view text) {
-  if (read_only_) {
-    errno = EROFS;
-    os_fail(1011, "Write error", path_);
-  }
-  const uint32_t block = next_free_;
-  // The text, the two end marks, then padding to the block boundary, as dBASE III writes it.
-  const size_t used = text.size() + 2;
-  const size_t blocks = (used + kBlockSize - 1) / kBlockSize;
-  std::string out;
-  out.reserve(blocks * kBlockSize);
-  out.append(text);
-  out.append(2, kMemoEnd);
-  out.resize(blocks * kBlockSize, '\0');
-  const uint64_t off = static_cast<uint64_t>(block) * kBlockSize;
-  if (!pwrite_all(fd_, out.data(), out.size(), static_cast<off_t>(off)))
-    os_fail(1011, "Write error", path_);
-  next_free_ = block + static_cast<uint32_t>(blocks);
-  unsigned char head[4];
+void MemoFile::write_header_now() {
+  char head[4];
   put_u32(head, next_free_);
-  if (!pwrite_all(fd_, head, sizeof head, 0)) os_fail(1011, "Write error", path_);
+  io::write_at(fd_, head, sizeof head, 0, path_);
+}
+
+uint32_t MemoFile::write(std::string_view text) {
+  if (read_only_) read_only_fail(path_);
+  tx_change();
+  const uint32_t block = next_free_;
+  std::string out = memo_bytes(text);
+  const uint64_t off = static_cast<uint64_t>(block) * kBlockSize;
+  const uint32_t blocks = static_cast<uint32_t>(out.size() / kBlockSize);
+  if (overlay()) {
+    pending_bytes_ += out.size();
+    pending_.emplace_back(block, std::move(out));
+    head_dirty_ = true;
+    next_free_ = block + blocks;
+    size_ = std::max(size_, off + uint64_t{blocks} * kBlockSize);
+    return block;
+  }
+  // The text first, then the header that points past it.
+  io::write_at(fd_, out.data(), out.size(), off, path_);
+  next_free_ = block + blocks;
+  write_header_now();
   if (off + out.size() > size_) size_ = off + out.size();
   return block;
+}
+
+void MemoFile::tx_ranges(std::vector<Range>& out) const {
+  if (head_dirty_) out.push_back({0, 4});
+  for (const auto& [block, bytes] : pending_)
+    out.push_back({uint64_t{block} * kBlockSize, bytes.size()});
+}
+
+void MemoFile::tx_prepare() {
+  struct stat st {};
+  const uint64_t have = ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  if (size_ > have) io::allocate(fd_, have, size_ - have, path_);
+}
+
+void MemoFile::tx_write() {
+  for (const auto& [block, bytes] : pending_)
+    io::write_at(fd_, bytes.data(), bytes.size(), uint64_t{block} * kBlockSize, path_);
+  if (head_dirty_) write_header_now();
+  pending_.clear();
+  pending_bytes_ = 0;
+  head_dirty_ = false;
+}
+
+void MemoFile::tx_begin() {
+  saved_ = {next_free_, size_};
+  ov_active_ = true;
+}
+
+void MemoFile::tx_keep() {
+  ov_active_ = false;
+}
+
+void MemoFile::tx_undo(bool restored) {
+  pending_.clear();
+  pending_bytes_ = 0;
+  head_dirty_ = false;
+  ov_active_ = false;
+  next_free_ = saved_.next_free;
+  size_ = saved_.size;
+  struct stat st {};
+  if (restored && ::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
 }
 
 }  // namespace table

@@ -8,16 +8,21 @@
 // of the file rules); the old blocks stay as they are (a pack of the table keeps them).
 // Every read is checked against the file size: a block number past the end of the file is a
 // CorruptFileError naming the file.  Reads and writes use pread/pwrite: memos are few and
-// small, and a table keeps its memo file open for as long as the table is open.
+// small, and a table keeps its memo file open for as long as the table is open.  Inside a
+// transaction (tx.h) new memos stay in memory, where reads find them, until it writes them.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/table/tx.h"
 
 namespace table {
 
-class MemoFile {
+class MemoFile : public TxFile {
  public:
   static constexpr uint32_t kBlockSize = 512;
 
@@ -33,7 +38,7 @@ class MemoFile {
   MemoFile& operator=(MemoFile&& other) noexcept;
   MemoFile(const MemoFile&) = delete;
   MemoFile& operator=(const MemoFile&) = delete;
-  ~MemoFile();
+  ~MemoFile() override;
 
   bool is_open() const { return fd_ >= 0; }
   const std::filesystem::path& path() const { return path_; }
@@ -49,12 +54,35 @@ class MemoFile {
   uint32_t next_free_block() const { return next_free_; }
   void close();
 
+  // Taking part in transactions (tx.h).
+  const std::filesystem::path& tx_path() const override { return path_; }
+  int tx_fd() const override { return fd_; }
+  bool tx_pending() const override { return head_dirty_ || !pending_.empty(); }
+  size_t tx_memory() const override { return pending_bytes_; }
+  void tx_ranges(std::vector<Range>& out) const override;
+  uint64_t tx_content_end() const override { return size_; }
+  void tx_prepare() override;
+  void tx_write() override;
+  void tx_keep() override;
+  void tx_undo(bool restored) override;
+  void tx_begin() override;
+
  private:
+  struct Saved {
+    uint32_t next_free = 1;
+    uint64_t size = 0;
+  };
+  void write_header_now();
   int fd_ = -1;
   bool read_only_ = false;
   uint32_t next_free_ = 1;
-  uint64_t size_ = 0;
+  uint64_t size_ = 0;  // the file's length (with the memos held in a transaction)
   std::filesystem::path path_;
+  bool ov_active_ = false;
+  bool head_dirty_ = false;
+  std::vector<std::pair<uint32_t, std::string>> pending_;  // block, bytes: memos not written yet
+  size_t pending_bytes_ = 0;
+  Saved saved_;
 };
 
 }  // namespace table

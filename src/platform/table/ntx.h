@@ -9,9 +9,12 @@
 // Storage: pages are read with pread into a small cache of its own (up to kCachePages pages,
 // allocated as used, recycled by the clock rule: the interior pages of a few million entries
 // stay in it, so a seek reads at most its leaf), so the memory used does not grow with the
-// file.  Every change (insert, remove) writes the
-// pages it changed, and the header when the root or the free-page list moved, before it
-// returns: the file is consistent after every completed change.
+// file.  A page a change has made dirty stays in the cache until it is written.  Outside a
+// transaction every change (insert, remove) writes the pages it changed together (pwritev of
+// runs; new pages before the pages that point to them) and the header when the root, the
+// free-page list or the stamp moved, before it returns: the file is consistent after every
+// completed change.  Inside a transaction (tx.h) the dirty pages stay pinned in the cache, where
+// every read finds them, until the transaction writes them.
 //
 // Every page offset and item offset read from the file is checked: a page out of range, an
 // item count above the maximum, an item outside its page, a tree deeper than possible or a
@@ -26,9 +29,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/table/stamp.h"
+#include "platform/table/tx.h"
+
 namespace table {
 
-class NtxFile {
+class NtxFile : public TxFile {
  public:
   static constexpr int kPageSize = 1024;
   static constexpr int kMaxKeySize = 250;
@@ -39,27 +45,36 @@ class NtxFile {
 
   // Creates (or replaces) the index file and writes it from `keys`: record_count keys of
   // key_size bytes, the key of record n at (n - 1) * key_size.  The entries are sorted and
-  // the pages written once, bottom up.  Throws base::OpenError when the file cannot be
-  // written, base::RuntimeError for a key size out of range.
+  // the pages written once, bottom up.  `stamp` goes into the header (FORMAT.md, "Stamps").
+  // Throws base::WriteError when the file cannot be written, base::RuntimeError for a key
+  // size out of range.
   static std::unique_ptr<NtxFile> build(const std::filesystem::path& path,
                                         std::string_view key_expr, int key_size, int decimals,
-                                        std::string_view keys, uint32_t record_count);
+                                        std::string_view keys, uint32_t record_count,
+                                        const TableStamp& stamp = {});
 
   // Opens an existing index file.  Its header must be one this engine writes, for the key
   // expression `key_expr` (compared without regard to letter case and blanks outside
   // quotes) with keys of `key_size` bytes; otherwise, or when the file is damaged, a
-  // base::CorruptFileError says what is wrong (the caller rebuilds the file).  A missing or
-  // locked-out file is a base::OpenError.
+  // base::CorruptFileError says what is wrong (the caller rebuilds the file).  With `table`,
+  // the index must also belong to the table's contents: its stamp equal to the table's current
+  // one (with the same record count); an index of other contents is a base::CorruptFileError
+  // too.  A missing or locked-out file is a base::OpenError.
   static std::unique_ptr<NtxFile> open(const std::filesystem::path& path,
-                                       std::string_view key_expr, int key_size);
+                                       std::string_view key_expr, int key_size,
+                                       const TableStamp* table = nullptr);
 
   NtxFile(const NtxFile&) = delete;
   NtxFile& operator=(const NtxFile&) = delete;
-  ~NtxFile();
+  ~NtxFile() override;
 
   const std::filesystem::path& path() const { return path_; }
   const std::string& key_expr() const { return key_expr_; }
   int key_size() const { return key_size_; }
+  // The stamp in the header (valid false when there is none), and a new one: the table's
+  // record count and stamp, written with the next change (or at once outside a transaction).
+  TableStamp stamp() const;
+  void set_stamp(const TableStamp& s);
 
   // Changes.  insert of an entry already there and remove of one that is not change
   // nothing; remove returns whether it found the entry.
@@ -94,6 +109,19 @@ class NtxFile {
   // The most pages the cache holds (kCachePages unless changed; at least 4).
   void set_cache_pages(size_t pages);
 
+  // Taking part in transactions (tx.h).
+  const std::filesystem::path& tx_path() const override { return path_; }
+  int tx_fd() const override { return fd_; }
+  bool tx_pending() const override { return dirty_ > 0 || header_dirty_; }
+  size_t tx_memory() const override { return dirty_ * static_cast<size_t>(kPageSize); }
+  void tx_ranges(std::vector<Range>& out) const override;
+  uint64_t tx_content_end() const override { return disk_size_; }
+  void tx_prepare() override;
+  void tx_write() override { flush(); }
+  void tx_keep() override {}
+  void tx_undo(bool restored) override;
+  void tx_begin() override;
+
  private:
   struct Item {
     uint32_t left;
@@ -110,22 +138,32 @@ class NtxFile {
     uint32_t offset = 0;  // 0: empty
     bool dirty = false;
     bool used = false;
+    bool fresh = false;   // allocated since the last write: written before the others
+    bool free = false;    // a page of the free list: never part of the tree
     std::unique_ptr<char[]> data;  // kPageSize bytes
+  };
+  struct Saved {
+    uint32_t root = 0, free_head = 0;
+    uint64_t file_size = 0;
+    char stamp[16] = {};
   };
   struct Level {
     uint32_t page;
     int index;  // the current item (top) or the child followed (below it)
   };
 
+  friend class NtxBuilder;
   NtxFile() = default;
   void open_fd(bool create);
   void read_header(std::string_view key_expr, int key_size);
-  void write_header();
+  void header_fields();  // root and free list into head_
+  void changed();        // after a change: written at once outside a transaction
   [[noreturn]] void corrupt(const std::string& what) const;
 
   const char* page(uint32_t offset);  // cached, checked; valid until the next page() call
   char* page_for_write(uint32_t offset);
   char* cache_slot(uint32_t offset, bool load);
+  void drop_slot(uint32_t slot);
   void check_page(uint32_t offset, const char* p) const;
   void flush();
 
@@ -161,8 +199,14 @@ class NtxFile {
   int half_ = 0;
   uint32_t root_ = 0;
   uint32_t free_head_ = 0;
-  uint64_t file_size_ = 0;
+  uint64_t file_size_ = 0;  // with the pages allocated and not written yet
+  uint64_t disk_size_ = 0;  // the file's length
   bool header_dirty_ = false;
+  char head_[kPageSize] = {};  // the header page as it is
+  size_t dirty_ = 0;           // dirty pages in the cache
+  uint32_t last_offset_ = 0;   // the page page() gave last (0: none), and where it is
+  const char* last_page_ = nullptr;
+  Saved saved_;
 
   std::vector<Slot> slots_;  // grows up to cache_pages_
   size_t cache_pages_ = kCachePages;
@@ -171,6 +215,47 @@ class NtxFile {
 
   std::vector<Level> stack_;
   bool valid_ = false;
+};
+
+// Builds an index file from (key, record number) entries given in any order, in bounded
+// memory: the entries are sorted in chunks of at most `memory` bytes; when they do not fit in
+// one, each sorted chunk goes to a run file in `scratch_dir` (the data directory; the file is
+// removed at once and lives only while it is open) and the runs are merged.  The pages are
+// written once, each after its children, as the sorted entries stream by.  `count` entries
+// must be added.
+class NtxBuilder {
+ public:
+  static constexpr size_t kMemory = size_t{24} << 20;
+  NtxBuilder(std::filesystem::path path, std::string key_expr, int key_size, int decimals,
+             uint32_t count, std::filesystem::path scratch_dir, size_t memory = kMemory);
+  ~NtxBuilder();
+  NtxBuilder(const NtxBuilder&) = delete;
+  NtxBuilder& operator=(const NtxBuilder&) = delete;
+
+  void add(std::string_view key, uint32_t recno);
+  // Writes the file (with `stamp` in its header) and opens it.
+  std::unique_ptr<NtxFile> finish(const TableStamp& stamp = {});
+
+ private:
+  struct Run {
+    int fd = -1;
+    uint64_t size = 0;
+  };
+  void sort_chunk();
+  void spill_chunk();
+  template <typename Sink>
+  void emit_sorted(Sink&& sink);
+
+  std::filesystem::path path_, scratch_;
+  std::string key_expr_;
+  int key_size_, decimals_;
+  uint32_t count_;
+  uint32_t added_ = 0;
+  size_t width_;           // key + 4 bytes of the record number (big-endian)
+  size_t chunk_entries_;   // entries held at most
+  std::vector<char> chunk_;
+  std::vector<uint32_t> order_;
+  std::vector<Run> runs_;
 };
 
 // The key expression as compared between a file and its caller: upper case, blanks

@@ -199,6 +199,24 @@ TEST_F(NtxTest, HeaderOfAnotherIndexIsRejected) {
   }
 }
 
+// Builds in bounded memory: sorted in many runs (files in the scratch directory, gone when
+// done) the file is byte for byte the one sorted in memory, and walks in order.
+TEST_F(NtxTest, BuildsSortedInRunsEqualBuildsSortedInMemory) {
+  const uint32_t n = 20000;
+  const std::string keys = random_keys(n, 12, 700, 5);
+  NtxFile::build(file("MEM.NTX"), "x", 12, 0, keys, n)->close();
+  NtxBuilder b(file("RUNS.NTX"), "x", 12, 0, n, dir_, 1);  // the least memory: 1024 entries a run
+  for (uint32_t r = 1; r <= n; ++r) b.add(std::string_view(keys).substr((r - 1) * 12, 12), r);
+  auto f = b.finish();
+  EXPECT_EQ(f->check(), "");
+  f->close();
+  EXPECT_EQ(slurp(file("RUNS.NTX")), slurp(file("MEM.NTX")));
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.path().extension() == ".tmp";
+  EXPECT_EQ(files, 0u);
+  EXPECT_THROW(NtxBuilder(file("X.NTX"), "x", 12, 0, 3, dir_).finish(), base::RuntimeError);
+}
+
 // Damaged pages: every use either works or reports a CorruptFileError; never a crash or hang.
 TEST_F(NtxTest, DamagedPagesGiveClearErrors) {
   const std::string keys = random_keys(3000, 8, 300, 3);

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/cp850.h"
 #include "platform/base/errors.h"
+#include "platform/table/transaction.h"
 
 namespace table {
 
@@ -18,8 +20,10 @@ std::string upper(std::string_view s) {
 }
 
 [[noreturn]] void area_error(const std::string& what) {
-  throw base::RuntimeError("DBCMD", 2001, what);
+  throw base::RuntimeError("TABLA", 2001, what);
 }
+
+using namespace base::literals;
 
 }  // namespace
 
@@ -79,17 +83,41 @@ std::filesystem::path WorkArea::index_path(std::string_view file_name, bool crea
   std::filesystem::path p = DbfFile::find(ws_.dir(), file_name);
   if (!p.empty()) return p;
   if (create) return ws_.dir() / std::string(file_name);
-  throw base::OpenError("DBFNTX", 1001, "Open error (" + std::string(std::strerror(ENOENT)) + ")",
+  throw base::OpenError("INDICE", 1001, "No se puede abrir el índice ("_cp + std::string(std::strerror(ENOENT)) + ")",
                         "open", (ws_.dir() / std::string(file_name)).string(), ENOENT);
+}
+
+void WorkArea::attach_files(TxState& tx) {
+  tx.attach(*dbf_);
+  if (MemoFile* m = dbf_->memo_file()) tx.attach(*m);
+  for (Order& o : orders_) tx.attach(*o.file);
 }
 
 void WorkArea::attach_index(std::string_view file_name, std::string_view key_expr) {
   if (orders_.size() >= kMaxIndexes) area_error("more than 5 indexes in area " + alias_);
   Order o;
   o.key = compile(key_expr);
-  o.file = NtxFile::open(index_path(file_name, false), key_expr, o.key.width());
+  const TableStamp stamp = dbf_->current_stamp();
+  o.file = NtxFile::open(index_path(file_name, false), key_expr, o.key.width(), &stamp);
+  if (ws_.tx_) ws_.tx_->attach(*o.file);
   orders_.push_back(std::move(o));
   if (orders_.size() == 1) order_ = 1;
+}
+
+std::unique_ptr<NtxFile> WorkArea::build_index(const std::filesystem::path& path, const Order& o) {
+  const uint32_t n = dbf_->record_count();
+  if (ws_.tx_) ws_.tx_->protect_path(path);
+  // The keys stream from the table into the builder, which sorts them in bounded memory (its
+  // runs in the data directory).
+  NtxBuilder b(path, o.key.text(), o.key.width(), o.key.decimals(), n, ws_.dir(), build_memory_);
+  std::string k;
+  for (uint32_t r = 1; r <= n; ++r) {
+    key_of(o, r, k);
+    b.add(k, r);
+  }
+  std::unique_ptr<NtxFile> f = b.finish(dbf_->make_stamp());
+  if (ws_.tx_) ws_.tx_->join_direct(*f);
+  return f;
 }
 
 void WorkArea::create_index(std::string_view file_name, std::string_view key_expr) {
@@ -99,34 +127,51 @@ void WorkArea::create_index(std::string_view file_name, std::string_view key_exp
   const int w = o.key.width();
   if (w < 1 || w > NtxFile::kMaxKeySize)
     area_error("key of " + std::to_string(w) + " bytes for \"" + std::string(key_expr) + "\"");
-  const uint32_t n = dbf_->record_count();
-  std::string keys(static_cast<size_t>(w) * n, ' ');
-  std::string k;
-  for (uint32_t r = 1; r <= n; ++r) {
-    key_of(o, r, k);
-    std::memcpy(keys.data() + static_cast<size_t>(r - 1) * static_cast<size_t>(w), k.data(),
-                static_cast<size_t>(w));
-  }
-  o.file = NtxFile::build(index_path(file_name, true), o.key.text(), w, o.key.decimals(), keys, n);
+  o.file = build_index(index_path(file_name, true), o);
   orders_.push_back(std::move(o));
   if (orders_.size() == 1) order_ = 1;
 }
 
 void WorkArea::rebuild_indexes() {
-  std::vector<std::pair<std::filesystem::path, std::string>> files;
   for (Order& o : orders_) {
-    files.emplace_back(o.file->path(), o.key.text());
-    o.file->close();
+    const std::filesystem::path path = o.file->path();
+    o.file.reset();
+    o.file = build_index(path, o);
+    o.damaged = false;
   }
-  const int order = order_;
-  orders_.clear();
-  for (const auto& [path, key_expr] : files) create_index(path.filename().string(), key_expr);
-  order_ = order;
+  damaged_ = false;
+}
+
+void WorkArea::stamp_indexes() {
+  if (orders_.empty()) return;
+  const TableStamp s = dbf_->make_stamp();
+  for (Order& o : orders_)
+    if (!o.damaged) o.file->set_stamp(s);
 }
 
 void WorkArea::close_indexes() {
+  if (!ws_.tx_) mark_damaged_files();
+  stamp_indexes();
   orders_.clear();
   order_ = 0;
+  damaged_ = false;
+}
+
+void WorkArea::close_files() {
+  if (!ws_.tx_) mark_damaged_files();
+  if (!dbf_->read_only() && dbf_->damage().empty() &&
+      (dbf_->changed_ || (!dbf_->stamp_on_disk_ && dbf_->stamp_.valid)))
+    stamp_indexes();
+  orders_.clear();
+  dbf_->close();
+}
+
+void WorkArea::commit() {
+  if (ws_.tx_ || dbf_->read_only() || !dbf_->damage().empty()) return;
+  if (!dbf_->changed_ && (dbf_->stamp_on_disk_ || !dbf_->stamp_.valid)) return;
+  mark_damaged_files();
+  stamp_indexes();
+  dbf_->store_stamp();
 }
 
 NtxFile& WorkArea::index(int order) {
@@ -145,6 +190,105 @@ void WorkArea::set_order(int order) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Damaged indexes
+
+template <typename F>
+auto WorkArea::guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const base::CorruptFileError& e) {
+    note_damage(e.filename());
+    throw;
+  }
+}
+
+void WorkArea::note_damage(const std::string& file) {
+  for (Order& o : orders_) {
+    if (o.file->path().string() != file || o.damaged) continue;
+    o.damaged = true;
+    damaged_ = true;
+    if (!ws_.tx_ && !(local_ && !local_->joined().empty())) mark_damaged_files();
+  }
+}
+
+void WorkArea::mark_damaged_files() {
+  for (Order& o : orders_) {
+    if (!o.damaged) continue;
+    try {
+      o.file->set_stamp({});  // the next open rebuilds it
+    } catch (const base::Error&) {
+      // The file cannot even be written: the rebuild replaces it.
+    }
+  }
+}
+
+void WorkArea::repair_indexes() {
+  if (!damaged_ || ws_.tx_) return;
+  mark_damaged_files();
+  for (Order& o : orders_) {
+    if (!o.damaged) continue;
+    const std::filesystem::path path = o.file->path();
+    if (ws_.rebuild_notice_) ws_.rebuild_notice_(path);
+    o.file.reset();
+    o.file = build_index(path, o);
+    o.damaged = false;
+  }
+  damaged_ = false;
+}
+
+void WorkArea::before_change() {
+  if (damaged_ && !ws_.tx_) repair_indexes();
+}
+
+uint32_t WorkArea::entry(const Order& o) const {
+  const uint32_t r = o.file->recno();
+  if (r == 0 || r > dbf_->record_count())
+    throw base::CorruptFileError("INDICE", 1012,
+                                 "Índice dañado (el registro "_cp + std::to_string(r) +
+                                     " está pasado el final de la tabla, que tiene "_cp +
+                                     std::to_string(dbf_->record_count()) + ")",
+                                 "", o.file->path().string());
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// Changes as one
+
+WorkArea::Change::Change(WorkArea& a) : a_(a) {
+  if (a.ws_.tx_) return;
+  if (!a.local_) a.local_ = std::make_unique<TxState>(TxState::Mode::kLocal, nullptr);
+  local_ = a.local_.get();
+  a.attach_files(*local_);
+}
+
+void WorkArea::Change::done() {
+  done_ = true;
+  if (local_) {
+    struct Detach {
+      TxState& tx;
+      ~Detach() { tx.detach_all(); }
+    } detach{*local_};
+    local_->commit({}, {});
+  } else if (a_.ws_.tx_) {
+    a_.ws_.tx_->check_memory();
+  }
+}
+
+WorkArea::Change::~Change() {
+  if (done_) return;
+  if (local_) {
+    try {
+      local_->undo();
+    } catch (const base::Error&) {
+    }
+    local_->detach_all();
+    if (a_.damaged_) a_.mark_damaged_files();
+  } else if (a_.ws_.tx_) {
+    a_.ws_.tx_->doom();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // Navigation
 
 bool WorkArea::hidden(uint32_t recno) { return ws_.deleted_hidden() && dbf_->deleted(recno); }
@@ -154,8 +298,8 @@ bool WorkArea::sync(Order& o) {
   if (f.positioned() && f.recno() == recno_) return true;
   key_of(o, recno_, old_key_);
   if (f.seek_entry(old_key_, recno_)) return true;
-  throw base::CorruptFileError("DBFNTX", 1012,
-                               "Corrupt index file (record " + std::to_string(recno_) + " missing)",
+  throw base::CorruptFileError("INDICE", 1012,
+                               "Índice dañado (no tiene la entrada del registro "_cp + std::to_string(recno_) + ")",
                                "", f.path().string());
 }
 
@@ -171,19 +315,22 @@ bool WorkArea::step(bool forward) {
     return true;
   }
   Order& o = orders_[static_cast<size_t>(order_ - 1)];
-  sync(o);
-  NtxFile& f = *o.file;
-  bool ok = forward ? f.next() : f.prev();
-  while (ok && hidden(f.recno())) ok = forward ? f.next() : f.prev();
-  if (!ok) {
-    sync(o);  // the cursor went off the end: put it back on the current record
-    return false;
-  }
-  recno_ = f.recno();
-  return true;
+  return guarded([&] {
+    sync(o);
+    NtxFile& f = *o.file;
+    bool ok = forward ? f.next() : f.prev();
+    while (ok && hidden(entry(o))) ok = forward ? f.next() : f.prev();
+    if (!ok) {
+      sync(o);  // the cursor went off the end: put it back on the current record
+      return false;
+    }
+    recno_ = entry(o);
+    return true;
+  });
 }
 
 void WorkArea::go_to(uint32_t recno) {
+  before_change();
   found_ = false;
   bof_ = false;
   if (recno >= 1 && recno <= dbf_->record_count()) recno_ = recno;
@@ -191,22 +338,27 @@ void WorkArea::go_to(uint32_t recno) {
 }
 
 void WorkArea::go_top() {
+  before_change();
   found_ = false;
   if (order_ == 0) {
     uint32_t r = 1;
     while (r <= dbf_->record_count() && hidden(r)) ++r;
     recno_ = r;
   } else {
-    NtxFile& f = *orders_[static_cast<size_t>(order_ - 1)].file;
-    bool ok = f.first();
-    while (ok && hidden(f.recno())) ok = f.next();
-    if (ok) recno_ = f.recno();
-    else to_phantom();
+    Order& o = orders_[static_cast<size_t>(order_ - 1)];
+    guarded([&] {
+      NtxFile& f = *o.file;
+      bool ok = f.first();
+      while (ok && hidden(entry(o))) ok = f.next();
+      if (ok) recno_ = entry(o);
+      else to_phantom();
+    });
   }
   bof_ = eof();
 }
 
 void WorkArea::go_bottom() {
+  before_change();
   found_ = false;
   if (order_ == 0) {
     uint32_t r = dbf_->record_count();
@@ -214,16 +366,20 @@ void WorkArea::go_bottom() {
     if (r >= 1) recno_ = r;
     else to_phantom();
   } else {
-    NtxFile& f = *orders_[static_cast<size_t>(order_ - 1)].file;
-    bool ok = f.last();
-    while (ok && hidden(f.recno())) ok = f.prev();
-    if (ok) recno_ = f.recno();
-    else to_phantom();
+    Order& o = orders_[static_cast<size_t>(order_ - 1)];
+    guarded([&] {
+      NtxFile& f = *o.file;
+      bool ok = f.last();
+      while (ok && hidden(entry(o))) ok = f.prev();
+      if (ok) recno_ = entry(o);
+      else to_phantom();
+    });
   }
   bof_ = eof();
 }
 
 void WorkArea::skip(long n) {
+  before_change();
   found_ = false;
   bof_ = false;
   if (n > 0) {
@@ -250,11 +406,16 @@ void WorkArea::skip(long n) {
 }
 
 bool WorkArea::seek(std::string_view key, bool soft) {
+  before_change();
   if (order_ == 0) area_error("seek without an index order in area " + alias_);
-  NtxFile& f = *orders_[static_cast<size_t>(order_ - 1)].file;
+  Order& o = orders_[static_cast<size_t>(order_ - 1)];
+  NtxFile& f = *o.file;
   bool found = false;
-  bool ok = f.seek(key, found);
-  while (ok && hidden(f.recno())) ok = f.next();
+  bool ok = guarded([&] {
+    bool at = f.seek(key, found);
+    while (at && hidden(entry(o))) at = f.next();
+    return at;
+  });
   if (ok) {
     const std::string_view k = key.substr(0, static_cast<size_t>(f.key_size()));
     found = f.key().substr(0, k.size()) == k;
@@ -280,68 +441,105 @@ int WorkArea::checked_field(std::string_view name) const {
 base::Value WorkArea::get(int field) { return dbf_->get(recno_, field); }
 
 void WorkArea::put(int field, const base::Value& v) {
+  before_change();
   if (eof()) return;  // the phantom record ignores writes
   std::array<std::string, kMaxIndexes> old_keys;
+  bool keys = false;
   for (size_t i = 0; i < orders_.size(); ++i)
-    if (orders_[i].key.uses_field(field)) key_of(orders_[i], recno_, old_keys[i]);
-  dbf_->put(recno_, field, v);
-  for (size_t i = 0; i < orders_.size(); ++i) {
-    if (!orders_[i].key.uses_field(field)) continue;
-    key_of(orders_[i], recno_, new_key_);
-    if (new_key_ == old_keys[i]) continue;
-    orders_[i].file->replace(old_keys[i], new_key_, recno_);
+    if (orders_[i].key.uses_field(field)) {
+      key_of(orders_[i], recno_, old_keys[i]);
+      keys = true;
+    }
+  if (!keys && !ws_.tx_) {  // one store into one record: whole by itself
+    dbf_->put(recno_, field, v);
+    return;
   }
+  Change change(*this);
+  dbf_->put(recno_, field, v);
+  guarded([&] {
+    for (size_t i = 0; i < orders_.size(); ++i) {
+      if (!orders_[i].key.uses_field(field)) continue;
+      key_of(orders_[i], recno_, new_key_);
+      if (new_key_ == old_keys[i]) continue;
+      orders_[i].file->replace(old_keys[i], new_key_, recno_);
+    }
+  });
+  change.done();
 }
 
 void WorkArea::index_new_record(uint32_t recno) {
-  for (Order& o : orders_) {
-    key_of(o, recno, new_key_);
-    o.file->insert(new_key_, recno);
-  }
+  guarded([&] {
+    for (Order& o : orders_) {
+      key_of(o, recno, new_key_);
+      o.file->insert(new_key_, recno);
+    }
+  });
   recno_ = recno;
   bof_ = false;
   found_ = false;
 }
 
 uint32_t WorkArea::append_blank() {
+  before_change();
+  if (orders_.empty() && !ws_.tx_) {
+    const uint32_t r = dbf_->append_blank();
+    index_new_record(r);
+    return r;
+  }
+  Change change(*this);
   const uint32_t r = dbf_->append_blank();
   index_new_record(r);
+  change.done();
   return r;
 }
 
 uint32_t WorkArea::append_values(std::span<const base::Value> values) {
+  before_change();
+  Change change(*this);
   const uint32_t r = dbf_->append_blank();
   const size_t n = std::min(values.size(), static_cast<size_t>(dbf_->field_count()));
   for (size_t i = 0; i < n; ++i) dbf_->put(r, static_cast<int>(i), values[i]);
   index_new_record(r);
+  change.done();
   return r;
 }
 
 uint32_t WorkArea::append_from(DbfFile& src) {
-  return table::append_from(*dbf_, src, [&](uint32_t r) { index_new_record(r); });
+  before_change();
+  // Every record whole with its index entries: one change each.
+  auto change = std::make_unique<Change>(*this);
+  const uint32_t added = table::append_from(*dbf_, src, [&](uint32_t r) {
+    index_new_record(r);
+    change->done();
+    change = std::make_unique<Change>(*this);
+  });
+  change->done();
+  return added;
 }
 
 void WorkArea::delete_record() {
+  before_change();
   if (!eof()) dbf_->set_deleted(recno_, true);
 }
 
 void WorkArea::recall() {
+  before_change();
   if (!eof()) dbf_->set_deleted(recno_, false);
 }
 
 void WorkArea::pack() {
+  before_change();
   dbf_->pack();
   rebuild_indexes();
   go_top();
 }
 
 void WorkArea::zap() {
+  before_change();
   dbf_->zap();
   rebuild_indexes();
   go_top();
 }
-
-void WorkArea::commit() { dbf_->commit(); }
 
 std::string WorkArea::check_indexes() {
   const uint32_t n = dbf_->record_count();
@@ -373,9 +571,24 @@ Workspace::Workspace(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
 Workspace::~Workspace() {
   try {
+    if (tx_) {
+      tx_->undo();
+      end_transaction();
+    }
+  } catch (...) {
+  }
+  try {
     close_all();
   } catch (...) {
   }
+}
+
+void Workspace::end_transaction() {
+  if (!tx_) return;
+  tx_->detach_all();
+  tx_.reset();
+  for (auto& a : areas_)
+    if (a && a->damaged_) a->mark_damaged_files();
 }
 
 WorkArea& Workspace::use(int n, std::string_view table_name) {
@@ -389,6 +602,7 @@ WorkArea& Workspace::use(int n, std::string_view table_name) {
   std::unique_ptr<DbfFile> dbf = DbfFile::open(dir_, table_name);
   auto area = std::unique_ptr<WorkArea>(new WorkArea(*this, n, std::move(dbf)));
   area->alias_ = std::move(alias);
+  if (tx_) area->attach_files(*tx_);
   area->go_top();
   areas_[static_cast<size_t>(n)] = std::move(area);
   return *areas_[static_cast<size_t>(n)];
@@ -432,9 +646,11 @@ void Workspace::close(int n) {
   if (n < 1 || n > kAreas) return;
   auto& slot = areas_[static_cast<size_t>(n)];
   if (!slot) return;
-  slot->close_indexes();
-  slot->dbf_->close();
-  slot.reset();
+  struct Drop {  // however closing ends, the area is gone
+    std::unique_ptr<WorkArea>& slot;
+    ~Drop() { slot.reset(); }
+  } drop{slot};
+  slot->close_files();
 }
 
 AreaGuard::~AreaGuard() {
@@ -453,6 +669,7 @@ AreaGuard::~AreaGuard() {
 
 void Workspace::close_all() {
   for (int i = 1; i <= kAreas; ++i) close(i);
+  if (!tx_) journal_.reset();  // the journal of the last transaction goes too
 }
 
 void Workspace::commit_all() {

@@ -16,6 +16,19 @@
 // indexes (bulk).  Deleted records stay in the indexes (navigation passes over them).
 //
 // Field reads go straight to the table's mapping (no copy, no system call).
+//
+// Changes are whole: an append is in the table with every index entry, or not at all; a key
+// change moves every entry or none (a local transaction, tx.h, when no transaction of the
+// workspace runs).  Inside a transaction (transaction.h) every change of every area waits in
+// memory until the commit.
+//
+// Index files and their tables: an index is attached only when its stamp is the table's
+// (stamp.h); closing an area (or close_indexes, or commit) stamps the indexes with the table.
+// An index found damaged in use (any structural error, a record number past the table, a
+// record without its entry) makes the operation fail with a base::CorruptFileError naming the
+// file; the area never uses that file again as it is: its stamp is cleared at once (so that
+// the next open rebuilds it) and the area rebuilds it from the table before its next
+// operation outside a transaction, after the workspace's rebuild notice.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +45,7 @@
 #include "platform/expr/expr.h"
 #include "platform/table/dbf.h"
 #include "platform/table/ntx.h"
+#include "platform/table/tx.h"
 
 namespace table {
 
@@ -56,11 +70,13 @@ class WorkArea {
   // Indexes.  attach_index opens an existing index file (found without regard to letter
   // case) that must have been built on `key_expr`: an index file of another layout or
   // expression, or a damaged one, is a base::CorruptFileError (rebuild it with
-  // create_index).  create_index builds the file from every record (bulk) and attaches it.
-  // The first index attached becomes the controlling order.
+  // create_index).  An index whose stamp is not the table's (built for other contents, or
+  // marked damaged) is a base::CorruptFileError too.  create_index builds the file from every
+  // record (bulk, in bounded memory) and attaches it.  The first index attached becomes the
+  // controlling order.
   void attach_index(std::string_view file_name, std::string_view key_expr);
   void create_index(std::string_view file_name, std::string_view key_expr);
-  void close_indexes();  // order 0 afterwards
+  void close_indexes();  // stamped with the table; order 0 afterwards
   int index_count() const { return static_cast<int>(orders_.size()); }
   NtxFile& index(int order);  // 1-based
   const expr::Expression& index_key(int order) const;
@@ -103,7 +119,15 @@ class WorkArea {
   uint32_t append_from(DbfFile& src);
   void pack();  // then at the top
   void zap();
+  // Outside a transaction: the indexes and the table stamped together (a crash after this
+  // leaves them belonging to each other).  Nothing is flushed (transactions flush).
   void commit();
+  // The indexes found damaged in use and not rebuilt yet, rebuilt now (outside a
+  // transaction); every operation of the area does this first.
+  void repair_indexes();
+  bool has_damaged_index() const { return damaged_; }
+  // The memory an index build sorts in before it uses run files (NtxBuilder::kMemory).
+  void set_build_memory(size_t bytes) { build_memory_ = bytes; }
 
   // Expressions over this area's fields and the workspace's variables.
   expr::Expression compile(std::string_view text);
@@ -122,6 +146,22 @@ class WorkArea {
 
  private:
   friend class Workspace;
+  friend class Transaction;
+  // One operation all-or-nothing: a local transaction over this area's files when the
+  // workspace runs none; a failure inside the workspace's transaction dooms it.
+  class Change {
+   public:
+    explicit Change(WorkArea& a);
+    ~Change();
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+    void done();
+
+   private:
+    WorkArea& a_;
+    TxState* local_ = nullptr;
+    bool done_ = false;
+  };
   class Scope : public expr::Scope {
    public:
     explicit Scope(WorkArea& a) : area_(a) {}
@@ -136,6 +176,7 @@ class WorkArea {
   struct Order {
     std::unique_ptr<NtxFile> file;
     expr::Expression key;
+    bool damaged = false;
   };
 
   WorkArea(Workspace& ws, int number, std::unique_ptr<DbfFile> dbf);
@@ -144,6 +185,18 @@ class WorkArea {
   void to_phantom() { recno_ = dbf_->record_count() + 1; }
   void key_of(const Order& o, uint32_t recno, std::string& out);
   bool sync(Order& o);  // the order's cursor on the current record
+  // The record the order's cursor stands on; a record number past the table is damage.
+  uint32_t entry(const Order& o) const;
+  // Runs `f`; an index error it throws marks that index damaged.
+  template <typename F>
+  auto guarded(F&& f) -> decltype(f());
+  void note_damage(const std::string& file);
+  void mark_damaged_files();  // the stamp of every damaged index cleared in its file
+  void before_change();       // repairs, outside a transaction
+  void attach_files(TxState& tx);
+  void stamp_indexes();       // with the table's stamp (made when it has none)
+  void close_files();
+  std::unique_ptr<NtxFile> build_index(const std::filesystem::path& path, const Order& o);
   bool step(bool forward);  // one visible record; false at the end
   void index_new_record(uint32_t recno);
   void rebuild_indexes();
@@ -162,6 +215,9 @@ class WorkArea {
   std::vector<std::string> variables_;  // names bound by expressions, by id
   std::string old_key_, new_key_;
   const void* layout_ = nullptr;
+  bool damaged_ = false;             // an order is damaged and not rebuilt yet
+  size_t build_memory_ = NtxBuilder::kMemory;
+  std::unique_ptr<TxState> local_;   // the local transaction of Change, made on first use
 };
 
 class Workspace {
@@ -199,12 +255,26 @@ class Workspace {
   void set_variables(VariableLookup lookup) { variables_ = std::move(lookup); }
   const VariableLookup& variables() const { return variables_; }
 
+  // Transactions (transaction.h): whether one runs.
+  bool in_transaction() const { return tx_ != nullptr; }
+  // Called with the index file's path before an index found damaged in use is rebuilt (the
+  // screen shows "Creando índice ..."); nothing when not set.
+  void set_rebuild_notice(std::function<void(const std::filesystem::path&)> notice) {
+    rebuild_notice_ = std::move(notice);
+  }
+
  private:
+  friend class Transaction;
+  friend class WorkArea;
+  void end_transaction();
   std::filesystem::path dir_;
   std::array<std::unique_ptr<WorkArea>, kAreas + 1> areas_;
   int current_ = 1;
   bool deleted_hidden_ = true;
   VariableLookup variables_;
+  std::function<void(const std::filesystem::path&)> rebuild_notice_;
+  std::unique_ptr<JournalFile> journal_;  // made by the first transaction
+  std::unique_ptr<TxState> tx_;           // the transaction that runs
 };
 
 // Puts back, when it goes out of scope (also when a routine is left by an exception), the

@@ -1,0 +1,554 @@
+#include "platform/table/transaction.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/table/test_support.h"
+#include "platform/table/io.h"
+#include "platform/table/journal.h"
+#include "platform/table/workarea.h"
+
+namespace table {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDirTest;
+
+// Two tables with indexes, as a save sees them: document lines (memo notes, two indexes) and
+// articles (one index).
+const std::vector<FieldDef> kLineFields = {
+    {"TIPO", 'C', 1, 0}, {"NUMALB", 'N', 6, 0}, {"REF", 'C', 10, 0}, {"CANT", 'N', 8, 2}, {"NOTAS", 'M', 10, 0}};
+const std::vector<FieldDef> kArtFields = {{"REF", 'C', 10, 0}, {"STOCK", 'N', 10, 2}};
+const char* const kLineKeys[] = {"tipo+str(numalb,6)", "ref"};
+const char* const kLineIndexes[] = {"LINES.NT1", "LINES.NT2"};
+
+std::string ref(int i) { return "R" + std::to_string(1000 + i); }
+
+// What a table and its indexes hold, compared between runs: every record's bytes, every memo,
+// every index entry.
+struct State {
+  std::vector<std::string> records;
+  std::vector<std::string> memos;
+  std::vector<std::vector<std::pair<std::string, uint32_t>>> indexes;
+  bool operator==(const State&) const = default;
+};
+
+State state_of(WorkArea& a) {
+  State s;
+  DbfFile& t = a.table();
+  const int memo = t.field_index("NOTAS");
+  for (uint32_t r = 1; r <= t.record_count(); ++r) {
+    s.records.emplace_back(t.raw_record(r));
+    if (memo >= 0) s.memos.push_back(t.get(r, memo).text());
+  }
+  for (int i = 1; i <= a.index_count(); ++i) s.indexes.push_back(a.index(i).entries());
+  return s;
+}
+
+// The data directory's state, read by a workspace of its own (recovery first).
+struct DirState {
+  State lines, arts;
+  std::string problem;  // what is wrong with an index, "" when sound
+  bool operator==(const DirState& o) const { return lines == o.lines && arts == o.arts; }
+};
+
+DirState read_dir(const fs::path& dir) {
+  // A process killed while its flushes ran in threads lets go of its locks a moment after
+  // it is reaped: wait for them, as a program started again would.
+  for (int i = 0; i < 200; ++i) {
+    try {
+      DbfFile::open(dir, "LINES");
+      break;
+    } catch (const base::OpenError& e) {
+      if (e.os_code() != EWOULDBLOCK) break;
+      ::usleep(10000);
+    }
+  }
+  DirState d;
+  Workspace ws(dir);
+  try {
+    WorkArea& l = ws.use(1, "LINES");
+    for (int i = 0; i < 2; ++i) l.attach_index(kLineIndexes[i], kLineKeys[i]);
+    WorkArea& a = ws.use(2, "ARTS");
+    a.attach_index("ARTS.NT1", "ref");
+    d.problem = l.check_indexes() + a.check_indexes();
+    d.lines = state_of(l);
+    d.arts = state_of(a);
+  } catch (const base::Error& e) {
+    d.problem = e.what();
+  }
+  return d;
+}
+
+class TransactionTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    io::reset();
+    Transaction::set_memory_limit(size_t{16} << 20);
+    Workspace ws(dir_);
+    DbfFile::create(dir_, "LINES", kLineFields)->close();
+    DbfFile::create(dir_, "ARTS", kArtFields)->close();
+    WorkArea& l = ws.use(1, "LINES");
+    for (int i = 1; i <= 55; ++i) {
+      l.append_blank();
+      l.put("TIPO", base::Value("1"));
+      l.put("NUMALB", base::Value(i));
+      l.put("REF", base::Value(ref(i % 20)));
+      l.put("CANT", base::Value(i * 1.5));
+      if (i % 7 == 0) l.put("NOTAS", base::Value("nota " + std::to_string(i)));
+    }
+    for (int i = 0; i < 2; ++i) l.create_index(kLineIndexes[i], kLineKeys[i]);
+    WorkArea& a = ws.use(2, "ARTS");
+    for (int i = 0; i < 20; ++i) {
+      a.append_blank();
+      a.put("REF", base::Value(ref(i)));
+      a.put("STOCK", base::Value(100.0));
+    }
+    a.create_index("ARTS.NT1", "ref");
+  }
+  void TearDown() override {
+    io::reset();
+    Transaction::set_memory_limit(size_t{16} << 20);
+    TempDirTest::TearDown();
+  }
+
+  static void open_all(Workspace& ws) {
+    WorkArea& l = ws.use(1, "LINES");
+    for (int i = 0; i < 2; ++i) l.attach_index(kLineIndexes[i], kLineKeys[i]);
+    ws.use(2, "ARTS").attach_index("ARTS.NT1", "ref");
+  }
+
+  // The save: 30 new lines (a page split in both line indexes), an edited line (its keys
+  // change), the stock of their articles, a new article with its memo-less record.
+  static void save(Workspace& ws) {
+    Transaction tx(ws);
+    WorkArea& l = *ws.area(1);
+    WorkArea& a = *ws.area(2);
+    a.set_order(1);
+    for (int i = 0; i < 30; ++i) {
+      const base::Value values[] = {base::Value("2"), base::Value(900 + i), base::Value(ref(i % 25)),
+                                    base::Value(i + 0.25),
+                                    base::Value(i % 4 == 0 ? "nota nueva " + std::to_string(i) : "")};
+      l.append_values(values);
+      if (a.seek(ref(i % 25))) {
+        a.put("STOCK", base::Value(a.get("STOCK").number() - (i + 0.25)));
+      } else {
+        const base::Value art[] = {base::Value(ref(i % 25)), base::Value(-(i + 0.25))};
+        a.append_values(art);
+      }
+    }
+    l.go_to(10);
+    l.put("NUMALB", base::Value(4444));
+    l.put("REF", base::Value("EDITADO"));
+    l.put("NOTAS", base::Value("editada"));
+    tx.commit();
+  }
+
+  // The data directory's files moved into a folder "start" of their own.
+  fs::path move_to_start() {
+    const fs::path start = dir_ / "start";
+    fs::create_directories(start);
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.is_regular_file()) fs::rename(e.path(), start / e.path().filename());
+    return start;
+  }
+  // The save run through once on a copy of `start` in `work`: the engine's calls it made.
+  uint64_t calls_of_save(const fs::path& start, const fs::path& work) {
+    copy_dir(start, work);
+    Workspace ws(work);
+    open_all(ws);
+    io::reset();
+    save(ws);
+    return io::calls();
+  }
+
+  // Copies of the data directory, modification times kept (a copy that moves them makes the
+  // indexes stale, and the next open would rebuild them).
+  void copy_dir(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const auto& e : fs::directory_iterator(from)) {
+      if (!e.is_regular_file()) continue;
+      const fs::path dst = to / e.path().filename();
+      fs::copy_file(e.path(), dst);
+      struct stat st {};
+      ::stat(e.path().c_str(), &st);
+      const timespec times[2] = {st.st_atim, st.st_mtim};
+      ::utimensat(AT_FDCWD, dst.c_str(), times, 0);
+    }
+  }
+};
+
+TEST_F(TransactionTest, ChangesWaitInMemoryUntilTheCommitAndReadsSeeThem) {
+  const std::string lines_before = slurp(dir_ / "LINES.DBF");
+  const std::string nt1_before = slurp(dir_ / "LINES.NT1");
+  const std::string memo_before = slurp(dir_ / "LINES.DBT");
+  Workspace ws(dir_);
+  open_all(ws);
+  {
+    Transaction tx(ws);
+    WorkArea& l = *ws.area(1);
+    const base::Value values[] = {base::Value("3"), base::Value(7), base::Value("NUEVA"),
+                                  base::Value(1.0), base::Value("memo de la nueva")};
+    const uint32_t r = l.append_values(values);
+    l.go_to(3);
+    l.put("NUMALB", base::Value(3333));
+    // Read back inside the transaction: record, memo and both indexes.
+    EXPECT_EQ(r, 56u);
+    l.set_order(2);
+    ASSERT_TRUE(l.seek("NUEVA"));
+    EXPECT_EQ(l.recno(), 56u);
+    EXPECT_EQ(l.get("NOTAS").text(), "memo de la nueva");
+    l.set_order(1);
+    ASSERT_TRUE(l.seek("1  3333"));
+    EXPECT_EQ(l.recno(), 3u);
+    EXPECT_EQ(l.check_indexes(), "");
+    // Nothing has reached the files.
+    EXPECT_EQ(slurp(dir_ / "LINES.DBF"), lines_before);
+    EXPECT_EQ(slurp(dir_ / "LINES.NT1"), nt1_before);
+    EXPECT_EQ(slurp(dir_ / "LINES.DBT"), memo_before);
+    tx.commit();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / kJournalName) && journal::read(slurp(dir_ / kJournalName)).segments > 0);
+  ws.close_all();
+  EXPECT_FALSE(fs::exists(dir_ / kJournalName));
+  const DirState after = read_dir(dir_);
+  EXPECT_EQ(after.problem, "");
+  ASSERT_EQ(after.lines.records.size(), 56u);
+  EXPECT_EQ(after.lines.memos[55], "memo de la nueva");
+}
+
+TEST_F(TransactionTest, LeftWithoutCommitEverythingIsAsBefore) {
+  const DirState before = read_dir(dir_);
+  for (const size_t limit : {size_t{16} << 20, size_t{2048}}) {  // in memory; written early
+    SCOPED_TRACE(limit);
+    Transaction::set_memory_limit(limit);
+    Workspace ws(dir_);
+    open_all(ws);
+    try {
+      Transaction tx(ws);
+      WorkArea& l = *ws.area(1);
+      for (int i = 0; i < 40; ++i) {
+        const base::Value values[] = {base::Value("2"), base::Value(800 + i), base::Value(ref(i)),
+                                      base::Value(1.0), base::Value("memo")};
+        l.append_values(values);
+      }
+      l.go_to(5);
+      l.put("REF", base::Value("CAMBIO"));
+      ws.area(2)->go_to(1);
+      ws.area(2)->delete_record();
+      throw std::runtime_error("the save fails");
+    } catch (const std::runtime_error&) {
+    }
+    // In memory as before ...
+    EXPECT_EQ(ws.area(1)->record_count(), 55u);
+    EXPECT_EQ(state_of(*ws.area(1)), before.lines);
+    EXPECT_EQ(state_of(*ws.area(2)), before.arts);
+    EXPECT_EQ(ws.area(1)->check_indexes(), "");
+    // ... and the areas keep working.
+    ws.area(1)->go_to(1);
+    ws.area(1)->put("CANT", base::Value(99.0));
+    ws.close_all();
+    DirState now = read_dir(dir_);
+    EXPECT_EQ(now.problem, "");
+    now.lines.records[0] = before.lines.records[0];
+    EXPECT_EQ(now, before);
+    // Put the one change back for the next round.
+    Workspace fix(dir_);
+    open_all(fix);
+    fix.area(1)->go_to(1);
+    fix.area(1)->put("CANT", base::Value(1.5));
+  }
+}
+
+TEST_F(TransactionTest, AnInnerTransactionLeftWithoutCommitUndoesTheOuterOne) {
+  const DirState before = read_dir(dir_);
+  {
+    Workspace ws(dir_);
+    open_all(ws);
+    Transaction outer(ws);
+    ws.area(2)->go_to(1);
+    ws.area(2)->put("STOCK", base::Value(1.0));
+    try {
+      Transaction inner(ws);
+      ws.area(2)->go_to(2);
+      ws.area(2)->put("STOCK", base::Value(2.0));
+      throw std::runtime_error("inner fails");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_THROW(outer.commit(), base::RuntimeError);
+  }
+  EXPECT_EQ(read_dir(dir_), before);
+}
+
+TEST_F(TransactionTest, ZapPackAndIndexBuildsAreUndoneToo) {
+  const DirState before = read_dir(dir_);
+  {
+    Workspace ws(dir_);
+    open_all(ws);
+    Transaction tx(ws);
+    WorkArea& l = *ws.area(1);
+    l.go_to(4);
+    l.delete_record();
+    l.pack();
+    ws.area(2)->zap();
+    ws.area(2)->create_index("ARTS.NT9", "stock");
+    EXPECT_EQ(l.record_count(), 54u);
+    EXPECT_EQ(l.check_indexes(), "");
+    EXPECT_TRUE(fs::exists(dir_ / "ARTS.NT9"));
+  }
+  EXPECT_EQ(read_dir(dir_), before);
+  EXPECT_FALSE(fs::exists(dir_ / "ARTS.NT9"));
+}
+
+// A save that ended half-way (the process gone after some changes were written early, under
+// the journal): recovery plays the journal back, and the tables and indexes are as before,
+// indexes included (their stamps are their tables' again).  A journal whose first segment is
+// not whole was never relied on: it is removed and the files are left alone.
+TEST_F(TransactionTest, RecoveryPlaysBackASealedJournalAndIgnoresAnIncompleteOne) {
+  const fs::path start = move_to_start();
+  const fs::path work = dir_ / "work";
+  const DirState before = read_dir(start);
+  copy_dir(start, work);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    Workspace ws(work);
+    open_all(ws);
+    Transaction::set_memory_limit(1024);  // written early, under the journal
+    Transaction tx(ws);
+    WorkArea& l = *ws.area(1);
+    for (int i = 0; i < 20; ++i) {
+      l.append_blank();
+      l.put("NUMALB", base::Value(700 + i));
+    }
+    ::_exit(0);  // gone, as after a crash: no commit, no undo
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string journal = slurp(work / kJournalName);
+  ASSERT_GT(journal::read(journal).segments, 0u);
+  ASSERT_NE(slurp(work / "LINES.DBF"), slurp(start / "LINES.DBF"));
+  const Recovery r = recover(work);
+  EXPECT_TRUE(r.rolled_back);
+  EXPECT_FALSE(fs::exists(work / kJournalName));
+  const DirState back = read_dir(work);
+  EXPECT_EQ(back.problem, "");
+  EXPECT_EQ(back, before);
+  // The first segment cut short: not played, removed.
+  copy_dir(start, work);
+  spit(work / kJournalName, journal.substr(0, journal::kHeaderSize + journal::kSegmentHead + 10));
+  EXPECT_EQ(journal::read(slurp(work / kJournalName)).segments, 0u);
+  EXPECT_FALSE(recover(work).rolled_back);
+  EXPECT_FALSE(fs::exists(work / kJournalName));
+  EXPECT_EQ(read_dir(work), before);
+}
+
+// The journal never names a file outside the data directory, whatever its bytes say.
+TEST_F(TransactionTest, JournalNamesStayInsideTheDataDirectory) {
+  for (const char* bad : {"/etc/passwd", "../x.dbf", "a/../../b", "", "a//b", "./a"})
+    EXPECT_FALSE(journal::valid_name(bad)) << bad;
+  for (const char* good : {"LINES.DBF", "sub/dtemp.dbf"}) EXPECT_TRUE(journal::valid_name(good)) << good;
+}
+
+// The crash test: the save above killed (SIGKILL, the engine's crash hook) before each of its
+// file-changing calls in turn, with its changes held in memory and with them written early;
+// after each kill the data directory is opened again, and every table and index must be
+// exactly as before the save or as after it, every index sound and equal to its table.
+TEST_F(TransactionTest, ACrashAtAnyPointLeavesTheStateBeforeOrAfter) {
+  const fs::path start = move_to_start();
+  const fs::path work = dir_ / "work";
+  const DirState before = read_dir(start);
+  ASSERT_EQ(before.problem, "");
+  for (const size_t limit : {size_t{16} << 20, size_t{6000}}) {
+    SCOPED_TRACE("memory limit " + std::to_string(limit));
+    Transaction::set_memory_limit(limit);
+    // The points: the calls of one save run through.
+    const uint64_t points = calls_of_save(start, work);
+    const DirState after = read_dir(work);
+    ASSERT_EQ(after.problem, "");
+    ASSERT_NE(after, before);
+    ASSERT_GT(points, 10u);
+    int befores = 0, afters = 0;
+    for (uint64_t n = 1; n <= points + 1; ++n) {
+      copy_dir(start, work);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        Workspace ws(work);
+        open_all(ws);
+        io::reset();
+        io::set_crash_at(n);
+        save(ws);
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "point " << n;
+      const DirState now = read_dir(work);
+      ASSERT_EQ(now.problem, "") << "point " << n;
+      if (now == before) ++befores;
+      else if (now == after) ++afters;
+      else ADD_FAILURE() << "point " << n << " of " << points << ": neither before nor after";
+      EXPECT_FALSE(fs::exists(work / kJournalName)) << "point " << n;
+    }
+    EXPECT_GT(befores, 0);
+    EXPECT_GT(afters, 0);
+    std::printf("[ crash    ] memory limit %zu: %llu points, %d before, %d after\n", limit,
+                static_cast<unsigned long long>(points), befores, afters);
+  }
+}
+
+// A disk that fills at any point of the save: the save fails with a WriteError, nothing is
+// half written (in memory and on the disk), and the same save succeeds once there is room.
+TEST_F(TransactionTest, AFullDiskAtAnyPointFailsTheSaveCleanlyAndARetrySucceeds) {
+  const fs::path start = move_to_start();
+  const fs::path work = dir_ / "work";
+  const DirState before = read_dir(start);
+  const uint64_t points = calls_of_save(start, work);
+  const DirState after = read_dir(work);
+  int failed = 0;
+  for (uint64_t n = 1; n <= points; ++n) {
+    copy_dir(start, work);
+    {
+      Workspace ws(work);
+      open_all(ws);
+      io::reset();
+      io::set_full_disk_at(n);
+      bool ok = false;
+      try {
+        save(ws);
+        ok = true;
+      } catch (const base::WriteError& e) {
+        ++failed;
+        EXPECT_EQ(e.os_code(), ENOSPC) << e.what();
+        EXPECT_NE(e.filename(), "");
+        EXPECT_EQ(state_of(*ws.area(1)), before.lines) << "point " << n;
+        EXPECT_EQ(state_of(*ws.area(2)), before.arts) << "point " << n;
+      }
+      io::reset();  // room again
+      if (!ok) save(ws);
+      EXPECT_EQ(state_of(*ws.area(1)), after.lines) << "point " << n;
+    }
+    const DirState now = read_dir(work);
+    EXPECT_EQ(now.problem, "") << "point " << n;
+    EXPECT_EQ(now, after) << "point " << n;
+  }
+  EXPECT_GT(failed, 0);
+  std::printf("[ full     ] %llu points, %d saves failed and were retried\n",
+              static_cast<unsigned long long>(points), failed);
+}
+
+// make crashtest: random saves (appends, key changes, deletions, memos, written early under
+// random memory limits) killed at a random call of the engine or by a SIGKILL at a random
+// moment; every run must leave the state before or after.  VELMORA_CRASH_RUNS sets the count.
+TEST_F(TransactionTest, DISABLED_RandomizedKills) {
+  const char* env = std::getenv("VELMORA_CRASH_RUNS");
+  const int runs = env ? std::atoi(env) : 100;
+  const fs::path start = move_to_start();
+  const fs::path work = dir_ / "work";
+  const DirState before = read_dir(start);
+  const auto random_save = [](Workspace& ws, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Transaction::set_memory_limit(rng() % 2 ? size_t{16} << 20 : 1024 + rng() % 20000);
+    Transaction tx(ws);
+    WorkArea& l = *ws.area(1);
+    WorkArea& a = *ws.area(2);
+    const int steps = 1 + static_cast<int>(rng() % 120);
+    for (int i = 0; i < steps; ++i) {
+      switch (rng() % 5) {
+        case 0:
+        case 1: {
+          const base::Value values[] = {base::Value(std::string(1, static_cast<char>('1' + rng() % 3))),
+                                        base::Value(static_cast<int>(rng() % 2000)), base::Value(ref(static_cast<int>(rng() % 60))),
+                                        base::Value(static_cast<double>(rng() % 1000) / 4),
+                                        base::Value(rng() % 3 == 0 ? std::string("nota ") + std::to_string(rng()) : std::string())};
+          l.append_values(values);
+          break;
+        }
+        case 2:
+          l.go_to(1 + rng() % l.record_count());
+          if (rng() % 2) l.put("NUMALB", base::Value(static_cast<int>(rng() % 3000)));
+          else l.put("REF", base::Value(ref(static_cast<int>(rng() % 90))));
+          break;
+        case 3:
+          a.go_to(1 + rng() % a.record_count());
+          a.put("STOCK", base::Value(static_cast<double>(rng() % 10000) / 100));
+          if (rng() % 4 == 0) a.delete_record();
+          break;
+        default: {
+          const base::Value art[] = {base::Value(ref(static_cast<int>(100 + rng() % 900))), base::Value(1.0)};
+          a.append_values(art);
+        }
+      }
+    }
+    tx.commit();
+  };
+  int befores = 0, afters = 0, bad = 0;
+  std::mt19937 pick(20260101);
+  for (int run = 0; run < runs; ++run) {
+    const uint32_t seed = pick();
+    copy_dir(start, work);
+    uint64_t points = 0;
+    {
+      Workspace ws(work);
+      open_all(ws);
+      io::reset();
+      try {
+        random_save(ws, seed);
+      } catch (const base::Error& e) {
+        ADD_FAILURE() << "seed " << seed << ": " << e.what();
+      }
+      points = io::calls();
+    }
+    const DirState after = read_dir(work);
+    copy_dir(start, work);
+    const bool by_hook = pick() % 2 == 0;
+    const uint64_t at = 1 + pick() % (points + 1);
+    const unsigned delay_us = pick() % 20000;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      Workspace ws(work);
+      open_all(ws);
+      io::reset();
+      if (by_hook) io::set_crash_at(at);
+      random_save(ws, seed);
+      ::_exit(0);
+    }
+    if (!by_hook) {
+      ::usleep(delay_us);
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const DirState now = read_dir(work);
+    if (!now.problem.empty() || !(now == before || now == after)) {
+      ++bad;
+      ADD_FAILURE() << "seed " << seed << (by_hook ? " call " : " after us ") << (by_hook ? at : delay_us)
+                    << ": " << (now.problem.empty() ? "neither before nor after" : now.problem);
+    } else if (now == before) {
+      ++befores;
+    } else {
+      ++afters;
+    }
+  }
+  std::printf("[ crash    ] %d runs: %d before, %d after, %d inconsistent\n", runs, befores, afters, bad);
+}
+
+}  // namespace
+}  // namespace table
