@@ -215,7 +215,8 @@ TEST_F(Maintenance, RebuildBringsEveryIndexFileBackAndTheOrdersWalkAsBefore) {
     for (const data::IndexDef& i : t.indexes) EXPECT_EQ(indexes.count(std::string(i.file)), 1u) << i.file;
   }
   const auto before = orders();
-  // An article renamed behind the program's back: its description order is stale.
+  // An article renamed behind the program's back: the table's stamp no longer matches its
+  // index files, so the open builds them again at once.
   h.s.tables().close(data::kAreaArtic);
   {
     auto t = table::DbfFile::open(h.dir.path(), "artic.dbf");
@@ -223,7 +224,7 @@ TEST_F(Maintenance, RebuildBringsEveryIndexFileBackAndTheOrdersWalkAsBefore) {
   }
   h.s.tables().select_number(data::kAreaArtic);
   data::ABR_ARTIC(h.s);
-  EXPECT_NE(h.s.tables().area(data::kAreaArtic)->check_indexes(), "");
+  EXPECT_EQ(h.s.tables().area(data::kAreaArtic)->check_indexes(), "");
 
   h.term.key('S');
   MAN_INDI(h.s);

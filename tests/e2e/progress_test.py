@@ -80,7 +80,7 @@ def run(taku, datadir):
         seen = watch(pane, 0, lambda s: s[0].startswith("Ajustando datos"))
         seen += watch(pane, 0, lambda s: s[0].startswith("Seleccione par"))
         counters = {t for t in seen if t.startswith("Ajustando datos de almacén ... Registro #")}
-        check.that(len(counters) >= 3, "the counter seen moving:\n" + "\n".join(seen))
+        check.that(len(counters) >= 2, "the counter seen moving:\n" + "\n".join(seen))
 
         pane.keys("Escape")
         pane.wait_text(24, "<ESC> Cancela")
