@@ -11,6 +11,7 @@
 
 #include "data/catalogue.h"
 #include "data/records.h"
+#include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/scope.h"
 #include "platform/os/os.h"
@@ -45,7 +46,7 @@ std::string scratch_memo(const TableDef& def) {
 }
 
 [[noreturn]] void write_failed(const fs::path& p, int err) {
-  throw base::WriteError("DBFNTX", 1011, "Write error", "write", p.string(), err);
+  throw base::WriteError("TABLA", 1011, "Error de escritura", "write", p.string(), err);
 }
 
 // Flushes the file's contents to the disk.
@@ -205,18 +206,18 @@ std::vector<PurgedTable> purge_documents(const fs::path& dir, base::Date limit,
       const DocumentTable& t = tables[i];
       const fs::path file = table::DbfFile::find(dir, t.def.file);
       if (file.empty()) {
-        throw base::OpenError("DBFNTX", 1001, "Open error", "open", (dir / t.def.file).string(),
+        throw base::OpenError("TABLA", 1001, "No se puede abrir la tabla", "open", (dir / t.def.file).string(),
                               ENOENT);
       }
       std::unique_ptr<table::DbfFile> src = table::DbfFile::open(dir, file.filename().string());
       if (src->read_only() || !src->warnings().empty()) {
-        throw base::CorruptFileError("DBFNTX", 1012, "Corruption detected: damaged table",
+        throw base::CorruptFileError("TABLA", 1012, base::utf8_to_cp850("Tabla dañada"),
                                      "table", file.string());
       }
       const int date = src->field_index(t.date.name);
       if (date < 0 || src->fields()[static_cast<size_t>(date)].type != 'D') {
-        throw base::CorruptFileError("DBFNTX", 1012,
-                                     "Corruption detected: no date field " + t.date.name,
+        throw base::CorruptFileError("TABLA", 1012,
+                                     base::utf8_to_cp850("Tabla dañada: no tiene el campo de fecha ") + t.date.name,
                                      "table", file.string());
       }
       const int table_no = static_cast<int>(i);

@@ -22,7 +22,7 @@ namespace {
 constexpr size_t kMaxNameLength = 60;
 
 [[noreturn]] void file_failure(std::string_view what, const fs::path& where, int err) {
-  throw base::PrinterError("PRINTER", err, std::string(what), {}, where.string(), err);
+  throw base::PrinterError("IMPRESORA", err, std::string(what), {}, where.string(), err);
 }
 
 // The ASCII letter a Spanish letter of CP850 is written with in a file name, 0 for none.

@@ -33,7 +33,7 @@ constexpr double kUnderlineThickness = 0.6;
 const char* const kFamily = "DejaVu Sans Mono";
 
 [[noreturn]] void pdf_failure(std::string_view what, std::string_view detail = {}) {
-  throw base::PrinterError("PRINTER", 0, std::string(what), {}, std::string(detail), 0);
+  throw base::PrinterError("IMPRESORA", 0, std::string(what), {}, std::string(detail), 0);
 }
 
 struct SurfaceDeleter {

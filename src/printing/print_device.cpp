@@ -37,7 +37,7 @@ using namespace base::literals;
 
 namespace {
 
-const char* const kSubsystem = "PRINTER";
+const char* const kSubsystem = "IMPRESORA";
 
 [[noreturn]] void printer_failure(std::string_view what, const fs::path& where, int err) {
   throw base::PrinterError(kSubsystem, err, std::string(what), {}, where.string(), err);

@@ -203,7 +203,7 @@ bool RELLENACOL(ui::Session& s, std::string_view mask) {
       previous = ' ';
     } else if (ch == '|' || (ch != previous && ch != '.' && ch != ',')) {
       if (c > kMaxColumns)
-        throw base::RuntimeError("PRINTER", 3, "Máscara de listado con más de 32 columnas"_cp,
+        throw base::RuntimeError("IMPRESORA", 3, "Máscara de listado con más de 32 columnas"_cp,
                                  "RELLENACOL", std::string(mask));
       store();
       g.COLUMNA[at(c)] = static_cast<int>(p);

@@ -275,9 +275,12 @@ bool contains(std::string_view text, std::string_view part) {
 // The platform layers' errors, whose descriptions are written for the log (see
 // error_cause): known by the layer's name or by how the table layer begins its accounts.
 bool platform_error(const base::Error& e) {
-  static constexpr std::string_view kPlatform[] = {"DBFNTX", "DBCMD", "EXPR", "OS"};
+  static constexpr std::string_view kPlatform[] = {"EXPR", "SO"};
   for (std::string_view name : kPlatform)
     if (e.subsystem() == name) return true;
+  // The work areas' accounts of a misuse (an unknown field, an area out of range) are for
+  // the log; the screen says what kind of error it was.
+  if (e.subsystem() == "TABLA" && e.subcode() == 2001) return true;
   static constexpr std::string_view kAccounts[] = {"Open error", "Create error", "Read error",
                                                    "Write error", "Corruption detected",
                                                    "Corrupt index file",
@@ -362,7 +365,7 @@ std::string error_cause(const base::Error& e) {
     return base::utf8_to_cp850(damage(e).phrase);
   if (file_failure(e)) return failed_action(e);
   if (e.subsystem() == "EXPR") return "Error en una expresión"_cp;
-  if (e.subsystem() == "OS") return "Error del sistema";
+  if (e.subsystem() == "SO") return "Error del sistema";
   return "Error en el uso de una tabla";
 }
 

@@ -448,7 +448,7 @@ TEST(ErrorForUser, PlatformErrorsInSpanishWithTheFileInTheDataDirectory) {
       {std::make_shared<base::CorruptFileError>("TABLA", 1012, "Corruption detected: no fields",
                                                 "table", "/srv/empresa/artic.dbf"),
        "cabecera dañada", "Cabecera dañada", "tabla", "artic.dbf"},
-      {std::make_shared<base::RuntimeError>("DBCMD", 2001, "no field NOMBRE in CLIENTES"),
+      {std::make_shared<base::RuntimeError>("TABLA", 2001, "no field NOMBRE in CLIENTES"),
        "Error en el uso de una tabla", "Error en el uso de una tabla", "", ""},
       // The program's own layers speak Spanish already; a file outside the data directory
       // keeps its whole name.

@@ -24,6 +24,7 @@ namespace base {
 //   EXPR     key and column expressions (platform/expr)
 //   SO       files, commands and devices of the operating system (platform/os)
 //   IMPRESORA  print destinations and listings (printing)
+//   COPIAS   the copies of the data directory (backup)
 // The table engine's sub-codes: 1001 open, 1004 create, 1010 read, 1011 write, 1012 damaged
 // file, 1020-1023 a bad argument (type, field, key), 1030 a file used after closing,
 // 2001 work areas, 3001 transactions.

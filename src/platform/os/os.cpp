@@ -28,12 +28,12 @@ constexpr int kArgCode = 2001;
 
 [[noreturn]] void fail(int subcode, std::string_view what, const std::filesystem::path& p,
                        int err) {
-  throw base::OpenError("OS", subcode, std::string(what) + ": " + std::strerror(err), "file",
+  throw base::OpenError("SO", subcode, std::string(what) + ": " + std::strerror(err), "file",
                         p.string(), err);
 }
 
 [[noreturn]] void bad_argument(std::string_view what) {
-  throw base::RuntimeError("OS", kArgCode, std::string(what));
+  throw base::RuntimeError("SO", kArgCode, std::string(what));
 }
 
 unsigned char fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
