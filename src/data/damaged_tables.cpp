@@ -1,6 +1,5 @@
 #include "data/damaged_tables.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,19 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace base::literals;
-
-// The damage among the table engine's findings at open, in the program's words: a header
-// that promises more records than the file holds.  (A record longer than its fields, the
-// other finding, loses nothing: the table is sound.)
-std::optional<std::string> damage_in(const std::string& warning) {
-  unsigned long a = 0, b = 0;
-  if (std::sscanf(warning.c_str(), "record count %lu in the header, %lu records in the file", &a,
-                  &b) == 2) {
-    return "la cabecera indica " + std::to_string(a) + " registros y el fichero solo tiene " +
-           std::to_string(b);
-  }
-  return std::nullopt;
-}
 
 // "ARTIC_DANADO.DBF" (then "ARTIC_DANADO2.DBF" ...): a name no file of the directory has,
 // for the table and for its memo file alike.
@@ -85,11 +71,8 @@ void repair(Store& s, table::DbfFile& t, std::string_view file, const std::funct
 }  // namespace
 
 std::vector<std::string> damage_of(const table::DbfFile& t) {
-  std::vector<std::string> out;
-  for (const std::string& w : t.warnings()) {
-    if (std::optional<std::string> d = damage_in(w)) out.push_back(*d);
-  }
-  return out;
+  if (t.damage().empty()) return {};
+  return {t.damage()};
 }
 
 table::WorkArea& use_table(Store& s, int area, std::string_view file) {
