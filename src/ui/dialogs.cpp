@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -100,8 +101,8 @@ bool MENSAJE(Session& s, std::string_view text, std::string_view colour) {
   console::Screen& screen = s.screen();
   ColorGuard keep_colour(screen);
   screen.set_color(colour);
-  // The whole row in one write (the text and the blanks after it), the cursor after the
-  // text: a screen sent while work goes on never shows the line emptied, only the message.
+  // The row in one write, so that work in progress shown at that moment shows the message
+  // whole (a clear and then the text would be shown with the row still blank).
   screen.write(0, 0, base::padr(text, console::kCols));
   screen.set_cursor(0, std::min(static_cast<int>(text.size()), console::kCols - 1));
   return true;
