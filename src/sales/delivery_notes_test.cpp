@@ -475,23 +475,7 @@ class NotePrinting : public DeliveryNotes {
     printing::testing::add_format(s(), "NOTA", tipo, lineas, text);
     printing::CARGFORM(s());
   }
-  void add_printer() {
-    std::ofstream(s().data_dir() / "impresoras.cfg") << "lpt1 = file nota.prn\n";
-    table::Workspace& ws = s().tables();
-    const int selected = ws.selected();
-    data::ABR_IMPR(s());
-    data::check_layout<data::ImpresRecord>(ws.current());
-    data::ImpresRecord p;
-    p.NUMERO = 1;
-    p.NOMBRE = "MATRICIAL";
-    p.TIPO = 1;
-    p.CONECTOR = "1";
-    p.LINEAS = 60;
-    data::append(ws.current(), p);
-    ws.close(data::kAreaImpres);
-    ws.select_number(selected);
-    printing::CARGAIMPS(s());
-  }
+  void add_printer() { printing::testing::add_file_printer(s(), "nota.prn"); }
   std::string printed() {
     std::ifstream in(s().data_dir() / "nota.prn", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -8,6 +8,7 @@
 #include "printing/format_screen.h"
 #include "printing/printer_screen.h"
 #include "sales/delivery_notes.h"
+#include "sales/invoices.h"
 #include "shell/maintenance_screens.h"
 #include "shell/menu.h"
 #include "shell/params.h"
@@ -20,6 +21,7 @@ const std::map<std::string, MenuRoutine, std::less<>>& menu_routines() {
   static const std::map<std::string, MenuRoutine, std::less<>> routines = {
       {"ACT_ARTI", masters::ACT_ARTI},  // Almacén: the articles
       {"ACT_CLIE", masters::ACT_CLIE},  // Almacén: customers and suppliers
+      {"ACT_FCON", sales::ACT_FCON},  // Facturación: customer invoices
       {"ACT_PCLI", sales::ACT_PCLI},  // Facturación: customer delivery notes
       {"ACT_PPRO", sales::ACT_PPRO},  // Facturación: supplier delivery notes
       {"ACT_INVE", stock::ACT_INVE},  // Facturación: inventory counts
