@@ -127,7 +127,7 @@ void listing_menu(ui::Session& s, DocumentListing& p, DocumentWork& doc,
     p.P_OP = option;
     if (is_invoice(p)) {
       ui::BORFINAL(s);
-      s.screen().write(24, 0, "Seleccione los parámetros o pulse <ESC> para cancelar.");
+      s.screen().write(24, 0, "Seleccione los parámetros o pulse <ESC> para cancelar."_cp);
     }
     if (!parameters(s, p, texts)) continue;
     if (!printing::ACTIVAIMP(s)) continue;

@@ -15,6 +15,8 @@
 #include "printing/print_device.h"
 #include "printing/report_engine.h"
 #include "sales/delivery_notes.h"
+#include "sales/invoice_test_support.h"
+#include "sales/invoices.h"
 #include "sales/test_support.h"
 
 namespace sales {
@@ -460,6 +462,52 @@ TEST_F(DocumentListings, FromTheDeliveryNoteScreen) {
   EXPECT_TRUE(ever_shown(3, 11, "A/     3"));
   EXPECT_EQ(at(3, 11, 1), "A");
   EXPECT_EQ(at(3, 13, 6), "     2");
+}
+
+// F2 on the invoice screen: the listing by numbers chosen in the menu, to the printer, Esc
+// back to the screen, which shows the last invoice the listing read.
+class InvoiceScreenListing : public testing::InvoiceTest {};
+
+TEST_F(InvoiceScreenListing, FromTheInvoiceScreen) {
+  for (const auto& [number, account, type, total] :
+       {std::tuple{1.0, "4300001", "1", 1000.0}, std::tuple{2.0, "4300003", "2", 2500.0},
+        std::tuple{3.0, "4300001", "1", 300.0}}) {
+    data::AlbaranRecord h;
+    h.TIPOALB = "4";
+    h.SERIE = "F";
+    h.NUMALB = number;
+    h.FECHA = date(1997, 3, static_cast<int>(number));
+    h.ENTIDAD = account;
+    h.TIPOFAC = type;
+    h.BRUTO = h.TOTAL = total;
+    h.PIVA = 16;
+    h.IVAINC = "N";
+    data::append(albaran_area(s()), h);
+  }
+  masters::testing::define_printer(s(), 60);
+  term().keys({key::kF2});
+  term().text("1");              // 1. Listar facturas entre números
+  term().text("F");              // the series
+  term().text("1");
+  term().keys({key::kEnter});
+  term().text("2");
+  term().keys({key::kEnter});
+  term().text("3");              // both types: the last field, the form ends
+  term().keys({key::kDown, key::kEnter});  // the printer
+  term().timeout();
+  term().keys({key::kEsc, key::kF10});
+  run_screen();
+  const auto rows = rows_of(masters::testing::file_bytes(s().data_dir() / "lpt1.prn"));
+  EXPECT_TRUE(has_row(rows, "LISTADO DE FACTURAS DE CLIENTES (ORDENADO POR Nº FACTURA)"));
+  EXPECT_TRUE(has_row(rows, "SERIE: F DEL FACTURA [1] AL [2]"));
+  EXPECT_TRUE(has_row(rows, "|F/     1 |01-03-97|4300001 CLIENTE UNO"));
+  EXPECT_TRUE(has_row(rows, "|F/     2 |02-03-97|4300003 CLIENTE TRES"));
+  EXPECT_FALSE(has_row(rows, "F/     3"));
+  EXPECT_TRUE(ever_shown(2, 30, "LISTADOS DE FACTURAS"));
+  EXPECT_TRUE(ever_shown(24, 0, "Seleccione los parámetros o pulse <ESC> para cancelar."));
+  // The screen afterwards: invoice F/2, the last one read.
+  EXPECT_EQ(at(4, 11, 1), "F");
+  EXPECT_EQ(at(4, 13, 6), "     2");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@ header masked):
   delivery notes   "Facturación" -> "2. Albaranes de Clientes", F2, "3. Listar albaranes
                    entre entidades y fechas", every series, September to December 2026,
                    customers 4300001 to 4300005, notes delivered and not invoiced
+  invoices         "Facturación" -> "5. Facturas de Clientes", F2, "2. Listar facturas entre
+                   fechas", every series, the same months, both types
   articles         "Almacén" -> "1. Artículos", F2, "4. Estadísticas de Ventas" by
                    reference, the same months, every article
   entities         "Almacén" -> "2. Entidades", F2, "2. Estadística de Ventas" by code,
@@ -99,6 +101,27 @@ def notes_listing(pane, datadir, check):
     wait_bar(pane)
 
 
+def invoices_listing(pane, datadir, check):
+    pane.keys("F")
+    wait_frame(pane, 1)
+    pane.keys("Down", "Down", "Down", "Down", "Enter")  # 5. Facturas de Clientes
+    on_screen(pane, "FACTURAS DE CLIENTES", "the invoice screen")
+    pane.wait_text(24, "<F10> Fin")
+    pane.keys("F2")
+    pane.wait_text(2, "LISTADOS DE FACTURAS")
+    pane.literal("2")
+    pane.wait_text(14, "(1) Facturas Contado (2) Facturas Albaranes (3) Ambas")
+    pane.keys("Enter")  # every series ("*")
+    pane.literal("010926311226")
+    pane.literal("3")  # both types: the last field, the form ends
+    to_printer(pane, 24, "Seleccion opción. Pulse <ESC> para volver a edición de albaranes.")
+    printed(datadir, check, "invoices_by_date.prn")
+    pane.keys("Escape")
+    pane.wait_text(24, "<F10> Fin")
+    pane.keys("F10")
+    wait_bar(pane)
+
+
 def articles_listing(pane, datadir, check):
     pane.keys("A")  # Almacén
     wait_frame(pane, 0)
@@ -164,6 +187,7 @@ def run(taku, datadir):
     try:
         to_bar(pane)
         notes_listing(pane, datadir, check)
+        invoices_listing(pane, datadir, check)
         articles_listing(pane, datadir, check)
         entities_listing_and_labels(pane, datadir, check)
         leave(pane)
