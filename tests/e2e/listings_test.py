@@ -78,48 +78,41 @@ def back_out(pane, screen_help):
     pane.wait_text(24, screen_help)
 
 
-def notes_listing(pane, datadir, check):
+def document_listing(pane, downs, title, walk, fill, golden, datadir, check):
+    """From the bar: "Facturación", the option `downs` rows down (its screen titled `title`),
+    F2, the walk `walk` ("1" to "3"), `fill(pane)` typing its parameters to the end of the
+    form, the listing to the printer compared with `golden`, Esc and F10 back to the bar."""
     pane.keys("F")
     wait_frame(pane, 1)
-    pane.keys("Down", "Enter")
-    on_screen(pane, "ALBARANES DE CLIENTES", "the note screen")
+    pane.keys(*(["Down"] * downs), "Enter")
+    on_screen(pane, title, "the document screen")
     pane.wait_text(24, "<F10> Fin")
     pane.keys("F2")
     pane.wait_text(24, "Seleccion opción. Pulse <ESC> para volver a edición de albaranes.")
-    pane.literal("3")
+    pane.literal(walk)
+    fill(pane)
+    to_printer(pane, 24, "Seleccion opción. Pulse <ESC> para volver a edición de albaranes.")
+    printed(datadir, check, golden)
+    pane.keys("Escape")
+    pane.wait_text(24, "<F10> Fin")
+    pane.keys("F10")
+    wait_bar(pane)
+
+
+def notes_by_account(pane):
     pane.wait_text(12, "Rango de Entidades [")
     pane.literal("*")
     pane.keys("Enter")
     pane.literal("010926311226")  # each date fills its field and moves on
     pane.literal("43000014300005")
     pane.literal("4")  # delivered, not invoiced: the last field, the form ends
-    to_printer(pane, 24, "Seleccion opción. Pulse <ESC> para volver a edición de albaranes.")
-    printed(datadir, check, "notes_by_account.prn")
-    pane.keys("Escape")
-    pane.wait_text(24, "<F10> Fin")
-    pane.keys("F10")
-    wait_bar(pane)
 
 
-def invoices_listing(pane, datadir, check):
-    pane.keys("F")
-    wait_frame(pane, 1)
-    pane.keys("Down", "Down", "Down", "Down", "Enter")  # 5. Facturas de Clientes
-    on_screen(pane, "FACTURAS DE CLIENTES", "the invoice screen")
-    pane.wait_text(24, "<F10> Fin")
-    pane.keys("F2")
-    pane.wait_text(2, "LISTADOS DE FACTURAS")
-    pane.literal("2")
+def invoices_by_date(pane):
     pane.wait_text(14, "(1) Facturas Contado (2) Facturas Albaranes (3) Ambas")
     pane.keys("Enter")  # every series ("*")
     pane.literal("010926311226")
     pane.literal("3")  # both types: the last field, the form ends
-    to_printer(pane, 24, "Seleccion opción. Pulse <ESC> para volver a edición de albaranes.")
-    printed(datadir, check, "invoices_by_date.prn")
-    pane.keys("Escape")
-    pane.wait_text(24, "<F10> Fin")
-    pane.keys("F10")
-    wait_bar(pane)
 
 
 def articles_listing(pane, datadir, check):
@@ -186,8 +179,10 @@ def run(taku, datadir):
     pane = start("taku-listings", datadir, [taku, "TAKU"])
     try:
         to_bar(pane)
-        notes_listing(pane, datadir, check)
-        invoices_listing(pane, datadir, check)
+        document_listing(pane, 1, "ALBARANES DE CLIENTES", "3", notes_by_account,
+                         "notes_by_account.prn", datadir, check)
+        document_listing(pane, 4, "FACTURAS DE CLIENTES", "2", invoices_by_date,
+                         "invoices_by_date.prn", datadir, check)
         articles_listing(pane, datadir, check)
         entities_listing_and_labels(pane, datadir, check)
         leave(pane)
