@@ -27,6 +27,7 @@
 #include "printing/printers.h"
 #include "sales/amounts_in_words.h"
 #include "sales/document_lines.h"
+#include "sales/document_listings.h"
 #include "sales/document_totals_row.h"
 #include "sales/line_editor.h"
 #include "sales/printed_line.h"
@@ -719,7 +720,10 @@ void CON_PCLI(ui::Session& s, DocumentWork& doc) {
         SIG_ALBA(s, doc);
         break;
       case key::kF2:
-        routine_not_defined("LIS_PCLI");
+        LIS_PCLI(s, doc);
+        select_albaran(s).go_to(doc.NUMREC);
+        PAN_PCLI(s, doc);
+        break;
       case key::kF3:
         PAN_PCLI(s, doc);
         BOR_PCLI(s, doc);

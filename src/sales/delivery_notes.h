@@ -10,9 +10,9 @@
 // Keys of the command loop: PgUp/PgDn previous/next note of the kind in the order in use,
 // Enter edit (not a customer note already invoiced), F3 new note, F4 delete (not an invoiced
 // customer note), F7 search (five ways), F8 print (through the document formats), F2
-// listings, F10 back to the menu.  F2 reports "Rutina no definida" as the menu does for an
-// option without its routine.  The edit: F5 the header, F6 the lines, F1 the account or article list, F10 ends (after the
-// whole-note check), Esc abandons every change.
+// listings (document_listings.h; afterwards the screen shows the last note they read), F10
+// back to the menu.  The edit: F5 the header, F6 the lines, F1 the account or article
+// list, F10 ends (after the whole-note check), Esc abandons every change.
 //
 // A save (header, lines, their stock effect) and a delete are each one transaction: a write
 // that fails is shown, nothing of it stays, and the note is edited again as it was typed.

@@ -608,22 +608,5 @@ TEST_F(DeliveryNotes, AWithholdingOfFifteenPercentCanBeTyped) {
   expect_figures_agree();
 }
 
-// The listings (F2), while they are not there, report the routine as not defined, as the
-// menu does.
-TEST_F(DeliveryNotes, KeysWithoutTheirRoutineReportRutinaNoDefinida) {
-  add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}});
-  for (const auto& [k, routine] : {std::pair{key::kF2, "LIS_PCLI"}}) {
-    term().keys({k});
-    try {
-      delivery_note_screen(s(), kCustomerNote);
-      ADD_FAILURE() << routine << ": no report";
-    } catch (const base::RuntimeError& e) {
-      EXPECT_EQ(e.description(), "Rutina no definida") << routine;
-      EXPECT_EQ(e.operation(), routine);
-    }
-  }
-  EXPECT_EQ(notes(), 1u);
-}
-
 }  // namespace
 }  // namespace sales

@@ -20,6 +20,7 @@
 #include "platform/table/transaction.h"
 #include "platform/table/workarea.h"
 #include "sales/delivery_notes.h"
+#include "sales/document_listings.h"
 #include "sales/document_lines.h"
 #include "sales/document_totals_row.h"
 #include "sales/invoice_generation.h"
@@ -801,7 +802,13 @@ void CON_FCON(ui::Session& s, InvoiceWork& doc) {
         SIG_ALBA(s, doc);
         break;
       case key::kF2:
-        routine_not_defined("LIS_FCON");
+        // Each invoice listed is read as the screen reads it: the last one is remembered.
+        LIS_FCON(s, doc, [](ui::Session& ss, DocumentWork& d) {
+          LEE_FCON(ss, static_cast<InvoiceWork&>(d), false);
+        });
+        to_remembered(s, doc);
+        PAN_FCON(s, doc);
+        break;
       case key::kF9:
         ESP_FCON(s, doc);
         PAN_FCON(s, doc);

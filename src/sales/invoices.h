@@ -15,9 +15,10 @@
 // Keys of the command loop: PgUp/PgDn previous/next invoice in the order in use, Enter edit,
 // F3 new invoice, F4 delete, F5/F6 previous/next page, F7 search (four ways), F8 print
 // (through the document formats), F9 special (the generation run from delivery notes, the
-// printing of a batch), F2 listings, F10 back to the menu.  The edit: F5/F6 the part before
-// or after (header, lines, page 2), F1 the lists, F10 ends (the instalments must add up, the
-// number and customer be right), Esc abandons every change.
+// printing of a batch), F2 listings (document_listings.h; the screen then shows the last
+// invoice they read), F10 back to the menu.  The edit: F5/F6 the part before or after
+// (header, lines, page 2), F1 the lists, F10 ends (the instalments must add up, the number
+// and customer be right), Esc abandons every change.
 //
 // A save (the header, and the lines with their stock effect or the links of the notes) and a
 // delete are each one transaction; a write that fails is shown, nothing of it stays, and the
