@@ -130,7 +130,7 @@ void APAGAIMP(ui::Session& s) {
   ui::RoutineFrame frame(s, "APAGAIMP");
   const bool was_open = job_open(s);
   ZOLPRCONT(s, 0, 0, s.g.I_FINAL);
-  close_output(s);
+  if (const std::unique_ptr<Output> closed = close_output(s)) closed->announce(s);
   if (s.g.I_DISPO == 1 && was_open) {
     ui::RestoreGuard screen(s.screen(), s.screen().save());
     ui::ZOLSHOW(s, s.g.I_SALIDA);

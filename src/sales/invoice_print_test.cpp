@@ -98,7 +98,8 @@ TEST_F(InvoicePrinting, ACashInvoiceWithAOneOffNamePrintsItAndNoPaymentTerms) {
   add_printer();
   select_albaran(s()).go_to(d.NUMREC);
   remembered_invoice(s()).last_record = d.NUMREC;
-  term().keys({key::kF8, key::kDown, key::kEnter, key::kF10});
+  term().keys({key::kF8, key::kDown, key::kEnter});
+  term().keys({key::kEnter, key::kF10});  // the box that names the printer's file
   run_screen();
   EXPECT_EQ(printed(),
             "\x12"
@@ -141,7 +142,8 @@ TEST_F(InvoicePrinting, AnInvoiceOfNotesPrintsItsNotesTheAmountInWordsAndTheInst
   add_printer();
   select_albaran(s()).go_to(d.NUMREC);
   remembered_invoice(s()).last_record = d.NUMREC;
-  term().keys({key::kF8, key::kDown, key::kEnter, key::kF10});
+  term().keys({key::kF8, key::kDown, key::kEnter});
+  term().keys({key::kEnter, key::kF10});  // the box that names the printer's file
   run_screen();
   EXPECT_EQ(printed(),
             "\x12"

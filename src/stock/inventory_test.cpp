@@ -349,7 +349,8 @@ TEST_F(InventoryPrinting, FEightPrintsTheCountAndItsLinesOnTheChosenPrinter) {
   add_format("7", kFormat);
   add_format("2", "OTRA COSA");  // of another type: not offered
   file_printer("inventario.prn");
-  term().keys({key::kF8, key::kDown, key::kEnter, key::kF10});
+  term().keys({key::kF8, key::kDown, key::kEnter});
+  term().keys({key::kEnter, key::kF10});  // the box that names the printer's file
   run();
   EXPECT_EQ(file_bytes("inventario.prn"),
             "\x12"

@@ -404,6 +404,7 @@ TEST_F(Listings, TheScreenTakesTheConditionsAndPrintsOnTheChosenPrinter) {
   term().keys({key::kEnter, key::kEsc});  // the device list: Esc
   term().keys({key::kPgDn, key::kDown, key::kEnter});  // PgDn keeps the conditions typed
   term().timeout();
+  term().keys({key::kEnter});  // the box that names the printer's file
   term().keys({key::kEsc, key::kEsc});  // leave the conditions, then the order choice
   run_screen();
   EXPECT_TRUE(ever_shown("Seleccione Tipo:"));
