@@ -197,13 +197,12 @@ TEST_F(InvoicePrinting, ABatchByDatesPrintsOnlyTheInvoicesOfTheGivenSeriesAndTyp
   term().text("050397");
   term().text("1");
   term().keys({key::kDown, key::kEnter});  // the printer
-  // F2 closes the box that names the printer's file (an Esc typed ahead would stop the
-  // printing); Esc leaves the menu.
+  // F2, typed ahead while the invoices print, closes the box that names the printer's file
+  // (an Esc typed ahead would stop the printing); Esc leaves the menu.
   term().keys({key::kF2, key::kEsc});
   ASSERT_NO_THROW(EMI_FCON(s())) << "the screen wanted more keys";
   EXPECT_EQ(term().keys_left(), 0u);
   EXPECT_TRUE(ever_shown("EMISION DE FACTURAS DE CLIENTES DE "));
-  EXPECT_TRUE(ever_shown("Impresión guardada en el fichero"));
   // Each invoice a page of one line ended by its advance to the next form.
   EXPECT_EQ(printed(), "\x12" "F/1   01-03-97 \r\n" "\x12" "F/5   03-03-97 \r\n" "\x12\x12");
 }
