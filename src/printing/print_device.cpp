@@ -45,11 +45,12 @@ constexpr std::string_view kCommandOperation = "orden de impresión";
   throw base::PrinterError(kSubsystem, err, std::string(what), {}, where.string(), err);
 }
 
-void announce_file(ui::Session& s, int row, std::string_view text, const fs::path& file) {
+// Row 24 while a job goes to a plain file: which (by its name in the data directory).
+void announce_file(ui::Session& s, const fs::path& file) {
   ui::ColorGuard colour(s.screen());
   s.screen().set_color(s.palette(6));
-  s.screen().clear(row, 0, row, console::kCols - 1);
-  s.screen().write(row, 0, std::string(text) + base::utf8_to_cp850(file.string()));
+  s.screen().clear(24, 0, 24, console::kCols - 1);
+  s.screen().write(24, 0, "La impresión va al fichero "_cp + shown_file(s, file));
 }
 
 // A file or device.  A device (a printer port) gets every write at once; a plain file gets
@@ -406,7 +407,7 @@ void open_destination(ui::Session& s, std::string_view name) {
     }
   });
   st.row = st.col = 0;
-  if (plain_file) announce_file(s, 24, "La impresión va al fichero "_cp, d.file);
+  if (plain_file) announce_file(s, d.file);
 }
 
 void open_screen_file(ui::Session& s, std::string_view file) {

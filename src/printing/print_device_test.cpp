@@ -164,8 +164,9 @@ TEST_F(PrintDeviceTest, DestinationsWithoutSettings) {
 
 TEST_F(PrintDeviceTest, JobToAFileIsAnnounced) {
   open_file_job();
-  EXPECT_NE(now(24).find("La impresión va al fichero " + file("out.prn").string()),
-            std::string::npos);
+  // In the data directory: by its name (a full path would not fit the row).
+  const std::string row = now(24);
+  EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), "La impresión va al fichero out.prn");
   s().g.I_DISPO = 2;
   std::unique_ptr<Output> closed = close_output(s());
   ASSERT_NE(closed, nullptr);
