@@ -8,6 +8,7 @@
 #include "printing/pdf_writer.h"
 #include "printing/printed_pages.h"
 #include "printing/spreadsheet.h"
+#include "ui/dialogs.h"
 #include "ui/kit.h"
 #include "ui/session.h"
 
@@ -114,8 +115,7 @@ void show_job_files(ui::Session& s, std::vector<std::string> lines) {
 }
 
 std::string shown_file(ui::Session& s, const fs::path& file) {
-  fs::path rel = file.lexically_relative(s.data_dir());
-  return base::utf8_to_cp850((rel.empty() || *rel.begin() == ".." ? file : rel).string());
+  return base::utf8_to_cp850(ui::file_name_for_user(s, file.string()));
 }
 
 std::unique_ptr<Output> pdf_output(fs::path folder, std::string name, bool numbered,
