@@ -184,7 +184,7 @@ TEST_F(FileDeviceTest, FileDevicesFollowThePrinters) {
   EXPECT_EQ(device_labels(s(), JobKind::kListing),
             (std::vector<std::string>{" 1. Pantalla", " 2. Matricial           ",
                                       " 3. Laser               ", " 4. PDF",
-                                      " 5. Hoja de cálculo CSV"_cp}));
+                                      " 5. Hoja de cálculo (CSV)"_cp}));
   // Documents are not offered the spreadsheet.
   EXPECT_EQ(device_labels(s(), JobKind::kDocument).back(), " 4. PDF");
   EXPECT_EQ(device_labels(s(), JobKind::kDocument).size(), 4u);
@@ -195,16 +195,16 @@ TEST_F(FileDeviceTest, FileDevicesFollowThePrinters) {
     EXPECT_EQ(file_device_at(s(), position), expected[static_cast<size_t>(position - 1)]);
 
   // The box shows the two entries after the printers, numbered as they are, their names in
-  // the printers' column and inside the frame (columns 25 and 50).
+  // the printers' column and inside the frame (columns 25 and 51).
   term().key(console::key::kEsc);
   EXPECT_FALSE(ACTIVAIMP(s()));
   const auto box_row = [&](int row) {
-    return base::cp850_glyphs_to_utf8(term().shot(-1).text_at(row, 25, 26));
+    return base::cp850_glyphs_to_utf8(term().shot(-1).text_at(row, 25, 27));
   };
-  EXPECT_EQ(box_row(17), "║ 2. Matricial           ║");
-  EXPECT_EQ(box_row(18), "║ 3. Laser               ║");
-  EXPECT_EQ(box_row(19), "║ 4. PDF                 ║");
-  EXPECT_EQ(box_row(20), "║ 5. Hoja de cálculo CSV ║");
+  EXPECT_EQ(box_row(17), "║ 2. Matricial            ║");
+  EXPECT_EQ(box_row(18), "║ 3. Laser                ║");
+  EXPECT_EQ(box_row(19), "║ 4. PDF                  ║");
+  EXPECT_EQ(box_row(20), "║ 5. Hoja de cálculo (CSV)║");
 
   // Choosing the PDF: the IBM/EPSON strings whatever printer is defined, I_DISPO its place.
   choose(4);
@@ -236,7 +236,7 @@ TEST_F(FileDeviceTest, FileDevicesFollowThePrinters) {
   ASSERT_EQ(many.size(), 12u);
   EXPECT_EQ(many[9], "10. Impresora 9         ");
   EXPECT_EQ(many[10], "11. PDF");
-  EXPECT_EQ(many[11], "12. Hoja de cálculo CSV"_cp);
+  EXPECT_EQ(many[11], "12. Hoja de cálculo (CSV)"_cp);
 }
 
 // The PDF of a listing has the text of the same listing on the screen, page by page.

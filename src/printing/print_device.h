@@ -27,7 +27,7 @@
 // error go on.
 //
 // File devices.  After the printers the device list offers " n. PDF" and, for listings,
-// " n. Hoja de cálculo CSV".  A PDF job is printed as on an IBM/EPSON printer (its control
+// " n. Hoja de cálculo (CSV)".  A PDF job is printed as on an IBM/EPSON printer (its control
 // strings are those of that language whatever printer is defined) on pages of the job's
 // page length, each document to a file of the folder "pdf" of the data directory; a
 // spreadsheet job takes the columns of its listing from the report engine into a file of
@@ -184,10 +184,12 @@ void set_position(ui::Session& s, int row, int col);
 
 // The names of the file devices in the device list.  Their entries are numbered as the
 // printers' are (" 4. PDF"): the number of the position right-aligned in two columns, ". "
-// and the name, which like a printer's name takes at most 20 columns so that the entry fits
-// the 24 columns of the device box.
+// and the name in the printers' column.  The spreadsheet's name is one column longer than a
+// printer's 20, so the device box is one column wider than the printers' 24 (kDeviceBoxRight).
 inline constexpr std::string_view kPdfName = "PDF";
-inline constexpr std::string_view kSpreadsheetName = "Hoja de cálculo CSV";  // UTF-8
+inline constexpr std::string_view kSpreadsheetName = "Hoja de cálculo (CSV)";  // UTF-8
+// The device box: rows 15 to 21, columns 25 to 51.
+inline constexpr int kDeviceBoxRight = 51;
 
 // The labels of the device list for a job of `kind`: the screen, the printers, the PDF and,
 // for listings, the spreadsheet.

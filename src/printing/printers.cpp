@@ -107,7 +107,7 @@ bool ACTIVAIMP(ui::Session& s, const JobStart& job) {
   }
   ui::PRINTMENS(s, "Seleccione el dispositivo de salida. Pulse <ESC> para cancelar listado");
   const std::vector<std::string> labels = device_labels(s, job.kind);
-  int choice = ui::ZOLPICK(s, 15, 25, 21, 50, labels,
+  int choice = ui::ZOLPICK(s, 15, 25, 21, kDeviceBoxRight, labels,
                            std::min(s.g.I_DISPO, static_cast<int>(labels.size())),
                            "Elija dispositivo:");
   if (s.keyboard().last_key() == console::key::kEsc || choice <= 0) return false;

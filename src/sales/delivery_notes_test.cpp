@@ -495,7 +495,7 @@ TEST_F(NotePrinting, FEightPrintsTheNoteOnTheChosenPrinter) {
   term().keys({key::kF8, key::kDown, key::kEnter});
   term().keys({key::kEnter, key::kF10});  // the box that names the printer's file
   run(kCustomerNote);
-  EXPECT_TRUE(ever_shown(15, 25, "╔═══Elija dispositivo:═══╗"));
+  EXPECT_TRUE(ever_shown(15, 25, "╔═══Elija dispositivo:════╗"));
   EXPECT_EQ(printed(),
             "\x12"
             "4300001  CLIENTE UNO  A/1    1 de Marzo de 1997\r\n"

@@ -12,7 +12,7 @@ demo company.
   pdf_csv_test.py TAKU MKDATA listing   F2 on the delivery notes, "3. Listar albaranes entre
       entidades y fechas" (every series, September to December 2026, customers 4300001 to
       4300005, delivered and not invoiced) once to the first printer (the file lpt1.prn) and,
-      in a second run, to " 5. Hoja de cálculo CSV": the box names csv/LISTADO-<date>-1.csv,
+      in a second run, to " 5. Hoja de cálculo (CSV)": the box names csv/LISTADO-<date>-1.csv,
       read with Python's csv module: its header is the printed legend, every detail, group,
       subtotal and total row is a line of the printed listing, cell by cell (numbers without
       their thousands points, texts as the printed column shows them), and each total is the
@@ -35,7 +35,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "printing", "testdata"))
 import check_csv  # noqa: E402  (the reader of the printed listings of the unit tests)
 
-BOX_LEFT = 25  # the device box: columns 25 to 50, entries from row 16
+BOX_LEFT = 25  # the device box: columns 25 to 51, entries from row 16
 BOX_FIRST_ROW = 16
 
 
@@ -57,7 +57,7 @@ def device(pane, check, name):
     """The device box is open: checks that the entry `name` is numbered as the printers are,
     its name in their column; chooses it."""
     screen = pane.wait_for(lambda s: any("Elija dispositivo:" in r for r in s), "the device box")
-    entries = [screen[r][BOX_LEFT + 1:BOX_LEFT + 25] for r in range(BOX_FIRST_ROW, 21)]
+    entries = [screen[r][BOX_LEFT + 1:BOX_LEFT + 26] for r in range(BOX_FIRST_ROW, 21)]
     printer = next(e for e in entries if e.startswith(" 2. "))
     wanted = next((e for e in entries if e[4:].rstrip() == name), None)
     check.that(wanted is not None and re.match(r"^ \d\. $", wanted[:4]) and
@@ -203,7 +203,7 @@ def listing(taku, datadir):
         file_box(pane, "lpt1.prn")
 
     def to_spreadsheet(pane):
-        device(pane, check, "Hoja de cálculo CSV")
+        device(pane, check, "Hoja de cálculo (CSV)")
         screen = file_box(pane, "csv/LISTADO-")
         names["csv"] = next(re.search(r"csv/LISTADO-\S+\.csv", r).group(0) for r in screen
                             if "csv/LISTADO-" in r)
