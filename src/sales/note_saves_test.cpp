@@ -205,6 +205,32 @@ TEST_F(NoteSaves, AWriteThatFailsIsShownUndoneAndTheNoteCanBeSavedAgain) {
   expect_figures_agree();
 }
 
+// A line whose value the articles table cannot hold (its stock value field would be
+// asterisks, read back as 0): the save is refused naming the field, and nothing of the
+// note stays.
+TEST_F(NoteSaves, ANoteWhoseStockValueDoesNotFitIsRefusedAndNothingStays) {
+  add_article("GRANDE", "PIEZA CARA", {9999999.99, 0, 0}, {0, 0, 0});
+  s().tables().commit_all();
+  term().keys({key::kF3, key::kEnter, key::kEnter, key::kEnter});
+  term().text("4300001");
+  term().keys({key::kF6});
+  term().text("GRANDE");
+  term().keys({key::kEnter, key::kEnter, key::kEnter});
+  term().text("99999.99");  // 99999.99 x 9999999.99: past the 12 places of the stock value
+  term().keys({key::kEnter, key::kEnter, key::kF10});
+  term().text("S");  // refused
+  term().keys({key::kSpace, key::kEsc});
+  term().text("S");
+  term().keys({key::kF10});
+  ASSERT_NO_THROW(delivery_note_screen(s(), kCustomerNote));
+  EXPECT_EQ(term().keys_left(), 0u);
+  EXPECT_TRUE(ever_shown("no cabe en el campo VALSAL"));
+  EXPECT_EQ(notes(), 0u);
+  EXPECT_EQ(stock("GRANDE"), 0);
+  EXPECT_EQ(article("GRANDE").VALSAL, 0);
+  expect_figures_agree();
+}
+
 // The invoice screen's saves on a disk that fills: the save refused with the file named,
 // nothing of it kept, the invoice still edited as typed and saved once the disk has room.
 class InvoiceSaves : public testing::InvoiceTest {
