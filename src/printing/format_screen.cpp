@@ -170,7 +170,7 @@ void VER_FORM(ui::Session& s, const FormatScreen& scr) {
 
 void LEE_FORM(ui::Session& s, FormatScreen& scr) {
   table::WorkArea& a = formul(s);
-  const data::FormulRecord r = data::read<data::FormulRecord>(a);
+  const data::FormulRecord r = read_format(a, scr.text_damaged);
   scr.XNOMBRE = base::Value(base::padr(r.NOMBRE, 20));
   scr.XTIPO = base::Value(base::padr(r.TIPO, 1));
   scr.XLINEAS = base::Value(r.LINEAS);
@@ -248,6 +248,8 @@ void CON_FORM(ui::Session& s, FormatScreen& scr) {
     LEE_FORM(s, scr);
     VER_FORM(s, scr);
     command_help(s);
+    if (scr.text_damaged)
+      ui::PRINTMENS(s, "El texto de este formulario está dañado (formul.dbt): escríbalo de nuevo."_cp);
     const int k = command_key(s);
     switch (k) {
       case key::kPgDn:

@@ -39,6 +39,7 @@ struct FormatScreen {
   uint32_t NUMREC = 0;  // the card shown
   bool NUEVO = false;   // a new card is being entered
   int INDICE = 0;       // the browser's search order
+  bool text_damaged = false;  // the card's text could not be read (a damaged memo file)
 };
 
 // The card shown last (Session::state), 0 before the first.

@@ -264,5 +264,28 @@ TEST_F(FormatScreenTest, DamagedTableIsReportedAndNotWritten) {
   EXPECT_EQ(s().state<FormatList>().formats.size(), 1u);  // the list as it was
 }
 
+// The memo file of the texts cut short: the program still starts (the formats that can be
+// read are loaded, a box names the others), and the format screen shows a damaged card with
+// an empty text, which the user writes again.
+TEST_F(FormatScreenTest, AFormatWhoseTextIsLostIsNamedAndCanBeWrittenAgain) {
+  add_format("UNO", "1", 66, "uno");
+  add_format("DOS", "2", 66, std::string(600, 'x'));
+  const auto memo = *os::find_file(dir(), "formul.dbt");
+  std::filesystem::resize_file(memo, 1024);  // the header and the first text's block
+  term().keys({key::kEsc});  // the box
+  EXPECT_TRUE(CARGFORM(s()));
+  ASSERT_EQ(s().state<FormatList>().formats.size(), 1u);
+  EXPECT_EQ(base::rtrim(s().state<FormatList>().formats[0].NOMBRE), "UNO");
+  EXPECT_TRUE(ever_seen(-1, "no se puede leer el formulario DOS."));
+
+  term().keys({key::kPgDn, key::kEnter, key::kF6});
+  term().text("dos");
+  term().keys({key::kF10, key::kF10});
+  run();
+  EXPECT_TRUE(ever_seen(0, "El texto de este formulario está dañado (formul.dbt): escríbalo de nuevo."));
+  EXPECT_EQ(table(), (std::vector<std::string>{"UNO|1|66|uno", "DOS|2|66|dos"}));
+  EXPECT_EQ(s().state<FormatList>().formats.size(), 2u);  // rebuilt on leaving the screen
+}
+
 }  // namespace
 }  // namespace printing

@@ -3,12 +3,17 @@
 #include "data/catalogue.h"
 #include "data/open_tables.h"
 #include "data/records.h"
+#include "platform/base/cp850.h"
+#include "platform/base/errors.h"
+#include "platform/base/text.h"
 #include "platform/table/workarea.h"
 #include "ui/call_stack.h"
 #include "ui/dialogs.h"
 #include "ui/session.h"
 
 namespace printing {
+
+using namespace base::literals;
 
 namespace {
 
@@ -38,6 +43,7 @@ bool CARGFORM(ui::Session& s) {
   ui::RoutineFrame frame(s, "CARGFORM");
   table::AreaGuard selected(s.tables());
   std::vector<Format> list;
+  std::vector<std::string> damaged;  // names of the formats whose text cannot be read
   {
     CloseFormul close(s);
     s.tables().select_number(data::kAreaFormul);
@@ -46,12 +52,38 @@ bool CARGFORM(ui::Session& s) {
     data::check_layout<data::FormulRecord>(a);
     a.set_order(1);
     for (a.go_top(); !a.eof(); a.skip(1)) {
-      const data::FormulRecord r = data::read<data::FormulRecord>(a);
+      bool unreadable = false;
+      const data::FormulRecord r = read_format(a, unreadable);
+      if (unreadable) {
+        damaged.push_back(base::trim(r.NOMBRE));
+        continue;
+      }
       list.push_back(Format{r.NOMBRE, r.TIPO, r.FORMUL, static_cast<int>(r.LINEAS)});
     }
   }
   s.state<FormatList>().formats = std::move(list);
+  if (!damaged.empty()) {
+    std::string names;
+    for (const std::string& n : damaged) names += (names.empty() ? "" : ", ") + n;
+    ui::ERROR(s, "El fichero de textos de los formularios (formul.dbt) está dañado: "_cp +
+                     (damaged.size() == 1 ? "no se puede leer el formulario " : "no se pueden leer los formularios ") + names +
+                     ".\r\nVuelva a escribir su texto en Utilidades -> 1. Formularios Documentos."_cp);
+  }
   return true;
+}
+
+data::FormulRecord read_format(table::WorkArea& a, bool& damaged) {
+  damaged = false;
+  try {
+    return data::read<data::FormulRecord>(a);
+  } catch (const base::CorruptFileError&) {
+    damaged = true;
+    data::FormulRecord r;
+    r.NOMBRE = data::get(a, &data::FormulRecord::NOMBRE);
+    r.TIPO = data::get(a, &data::FormulRecord::TIPO);
+    r.LINEAS = data::get(a, &data::FormulRecord::LINEAS);
+    return r;
+  }
 }
 
 int SELFORMUL(ui::Session& s, std::string_view tipo) {

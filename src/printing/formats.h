@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/records.h"
+
 namespace ui {
 class Session;
 }
@@ -62,8 +64,14 @@ struct FormatList {
 };
 
 // Rebuilds the format list from FORMUL; the selected work area is kept.  A damaged table
-// raises its error (the list stays as it was).  Returns true.
+// raises its error (the list stays as it was).  A format whose text the memo file cannot
+// give back (a damaged formul.dbt) is left out of the list, and a box names it and says
+// where to write it again; the others are loaded.  Returns true.
 bool CARGFORM(ui::Session& s);
+
+// The current record of FORMUL.  A text that its memo file cannot give back reads as empty
+// and `damaged` is set: the format can still be shown, written anew or deleted.
+data::FormulRecord read_format(table::WorkArea& a, bool& damaged);
 // The format to print a document of type `tipo` with: 0 when the list is empty, when no
 // format has that type or when the user leaves the choice with Esc; 1 when one has; the
 // position among those of the type chosen in the list "Elija un tipo de formulario:" when
