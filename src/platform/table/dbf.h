@@ -207,6 +207,11 @@ class DbfFile : public TxFile {
   void tx_keep() override;
   void tx_undo(bool restored) override;
   void tx_begin() override;
+  void tx_images(std::vector<Image>& out) override;
+  bool tx_sets_time() const override { return true; }
+  bool tx_grows() const override {
+    return header_len_ + static_cast<size_t>(count_) * record_len_ + 1 > mapped_;
+  }
   // A commit's stamp: into the header (overlay) before the writes, the file's time after.
   void tx_set_stamp(const timespec& t);
   void tx_stamped(const timespec& t);

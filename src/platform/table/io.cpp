@@ -146,6 +146,13 @@ void sync(int fd, const std::filesystem::path& p) {
   }
 }
 
+void sync_all(int fd, const std::filesystem::path& p) {
+  count();
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) fail("fsync", p, errno);
+  }
+}
+
 void start_sync(int fd) {
   count();
   ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);

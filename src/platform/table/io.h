@@ -37,6 +37,8 @@ void allocate(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p);
 // fdatasync.  start_sync starts writing the file's dirty pages without waiting
 // (sync_file_range), so that the syncs of several files overlap.
 void sync(int fd, const std::filesystem::path& p);
+// fsync: the data and the file's times (a table's modification time is its stamp).
+void sync_all(int fd, const std::filesystem::path& p);
 void start_sync(int fd);
 void sync_dir(const std::filesystem::path& dir);
 // futimens of the modification time; false (and nothing thrown) when the file's owner is

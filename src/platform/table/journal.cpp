@@ -10,10 +10,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/table/io.h"
+#include "platform/table/redo_log.h"
 
 namespace table {
 
@@ -293,18 +295,34 @@ std::vector<std::string> play(const std::filesystem::path& dir, int jfd,
 
 }  // namespace journal
 
+namespace {
+
+// The file at `path` opened and locked for recovery: -1 when there is none, or when a live
+// program (this one or another) holds it.
+int take(const std::filesystem::path& path) {
+  Fd f;
+  f.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (f.fd < 0) return -1;
+  if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return -1;
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0 || st.st_nlink == 0) return -1;
+  return std::exchange(f.fd, -1);
+}
+
+}  // namespace
+
 Recovery recover(const std::filesystem::path& dir) {
   Recovery result;
   const std::filesystem::path path = dir / kJournalName;
-  Fd j;
-  j.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (j.fd < 0) return result;
-  // A live transaction (of this process or another) holds its journal locked.
-  if (::flock(j.fd, LOCK_EX | LOCK_NB) != 0) return result;
-  struct stat st {};
-  if (::fstat(j.fd, &st) != 0 || st.st_nlink == 0) return result;
-  result.files = journal::play(dir, j.fd, path, true);
-  result.rolled_back = !result.files.empty();
+  if (Fd j{take(path)}; j.fd >= 0) {
+    result.files = journal::play(dir, j.fd, path, true);
+    result.rolled_back = !result.files.empty();
+  }
+  const std::filesystem::path log = dir / kRedoLogName;
+  if (Fd r{take(log)}; r.fd >= 0) {
+    result.redone_files = redo::replay(dir, r.fd, log);
+    result.redone = !result.redone_files.empty();
+  }
   return result;
 }
 

@@ -121,6 +121,7 @@ class NtxFile : public TxFile {
   void tx_keep() override {}
   void tx_undo(bool restored) override;
   void tx_begin() override;
+  void tx_images(std::vector<Image>& out) override;
 
  private:
   struct Item {

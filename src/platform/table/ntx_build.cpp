@@ -296,7 +296,9 @@ std::unique_ptr<NtxFile> NtxBuilder::finish(const TableStamp& stamp) {
     r.fd = -1;
   }
   runs_.clear();
-  return NtxFile::open(path_, key_expr_, key_size_);
+  std::unique_ptr<NtxFile> built = NtxFile::open(path_, key_expr_, key_size_);
+  built->tx_created_ = built->tx_unsynced_ = true;  // written, not flushed
+  return built;
 }
 
 std::unique_ptr<NtxFile> NtxFile::build(const std::filesystem::path& path, std::string_view key_expr,

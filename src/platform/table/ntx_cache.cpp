@@ -140,7 +140,21 @@ void NtxFile::set_cache_pages(size_t pages) {
 }
 
 void NtxFile::changed() {
-  if (!overlay()) flush();
+  if (overlay()) return;
+  tx_before_direct();
+  flush();
+}
+
+void NtxFile::tx_images(std::vector<Image>& out) {
+  if (header_dirty_) {
+    header_fields();
+    out.push_back({0, head_, static_cast<size_t>(kPageSize)});
+  }
+  const size_t first = out.size();
+  for (const Slot& s : slots_)
+    if (s.dirty) out.push_back({s.offset, s.data.get(), static_cast<size_t>(kPageSize)});
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+            [](const Image& a, const Image& b) { return a.offset < b.offset; });
 }
 
 void NtxFile::tx_prepare() {

@@ -167,6 +167,7 @@ void NtxFile::close() {
   struct Release {
     NtxFile& f;
     ~Release() {
+      f.tx_close_log();
       ::close(f.fd_);
       f.fd_ = -1;
       f.slots_.clear();
@@ -177,6 +178,8 @@ void NtxFile::close() {
       f.last_offset_ = 0;
     }
   } release{*this};
+  // The log's records on the disk before the file closes (it may be built anew after).
+  if (tx_log_ != nullptr || dirty_ > 0 || header_dirty_) tx_before_direct();
   flush();
 }
 
