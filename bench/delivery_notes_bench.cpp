@@ -34,6 +34,7 @@
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
 #include "platform/table/dbf.h"
+#include "platform/table/redo_log.h"
 #include "platform/table/workarea.h"
 #include "sales/delivery_notes.h"
 #include "sales/document_lines.h"
@@ -414,6 +415,12 @@ int main(int argc, char** argv) {
     sales::GRB_PCLI(s, doc);
     edit.ms.push_back(since_ms(t));
   }
+  const table::RedoLog::Counts log = table::RedoLog::counts();
+  figure("redo_log_records", static_cast<double>(log.records), "records");
+  figure("redo_log_bytes_per_record", log.records ? static_cast<double>(log.bytes) / log.records : 0, "bytes");
+  figure("redo_log_checkpoints", static_cast<double>(log.checkpoints), "checkpoints");
+  figure("redo_log_checkpoints_for_direct_changes", static_cast<double>(log.direct_checkpoints), "checkpoints");
+  figure("redo_log_base_flushes", static_cast<double>(log.base_flushes), "files");
   const double new_ms = fresh.report("save_new_note_50_lines");
   const double edit_ms = edit.report("save_edited_note_50_lines");
   load.report("load_note_50_lines");

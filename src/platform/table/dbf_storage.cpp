@@ -339,12 +339,15 @@ uint64_t DbfFile::tx_content_end() const {
 
 void DbfFile::tx_images(std::vector<Image>& out) {
   static constexpr char kEnd = kFileEnd;
-  if (ov_.head) out.push_back({0, head_, sizeof head_});
-  const size_t first = out.size();
-  for (const auto& [r, p] : ov_.dirty)
-    out.push_back({header_len_ + uint64_t{r - 1} * record_len_, p, record_len_});
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-            [](const Image& a, const Image& b) { return a.offset < b.offset; });
+  // The header and the changed records by the bytes that change in the file; the records
+  // appended whole.
+  if (ov_.head) changed_images(head_, data_, sizeof head_, 0, out);
+  std::vector<uint32_t> recs;
+  recs.reserve(ov_.dirty.size());
+  for (const auto& [r, p] : ov_.dirty) recs.push_back(r);
+  std::sort(recs.begin(), recs.end());
+  for (const uint32_t r : recs)
+    changed_images(ov_.dirty[r], record_ptr(r), record_len_, header_len_ + uint64_t{r - 1} * record_len_, out);
   if (!ov_.added.empty()) {
     for (size_t i = 0; i < ov_.added.size(); ++i)
       out.push_back({header_len_ + (uint64_t{ov_.base_count} + i) * record_len_, ov_.added[i], record_len_});

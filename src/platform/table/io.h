@@ -34,6 +34,12 @@ void truncate(int fd, uint64_t length, const std::filesystem::path& p);
 // Allocates [off, off + n) on the disk (posix_fallocate; a file system that cannot allocate
 // grows the file with ftruncate instead).
 void allocate(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p);
+// Reserves [off, off + n) on the disk and keeps the file's length (fallocate with
+// FALLOC_FL_KEEP_SIZE; nothing on a file system that cannot).  Needs new space.
+void reserve(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p);
+// Moves the file's length on to `length` over space reserved before (ftruncate): needs no new
+// space, so the full-disk point leaves it alone.
+void extend(int fd, uint64_t length, const std::filesystem::path& p);
 // fdatasync.  start_sync starts writing the file's dirty pages without waiting
 // (sync_file_range), so that the syncs of several files overlap.
 void sync(int fd, const std::filesystem::path& p);

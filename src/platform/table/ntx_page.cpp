@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,8 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path,
       f->corrupt("hecho para " + std::to_string(s.count) + " registros; la tabla tiene " +
                  std::to_string(table->count));
   }
+  f->map_to(f->disk_size_);
+  f->reserved_ = f->disk_size_;
   f->slots_.reserve(kCachePages);
   f->where_.reserve(kCachePages * 2);
   return f;
@@ -141,6 +144,7 @@ TableStamp NtxFile::stamp() const {
 void NtxFile::set_stamp(const TableStamp& s) {
   if (stamp() == s || (!s.valid && !stamp().valid)) return;
   tx_change();
+  if (!overlay()) tx_before_direct();
   char* p = head_ + kStampOffset;
   if (s.valid) {
     std::memcpy(p, kStampMark, sizeof kStampMark);
@@ -168,6 +172,9 @@ void NtxFile::close() {
     NtxFile& f;
     ~Release() {
       f.tx_close_log();
+      if (f.map_ != nullptr) ::munmap(f.map_, f.mapped_);
+      f.map_ = nullptr;
+      f.mapped_ = 0;
       ::close(f.fd_);
       f.fd_ = -1;
       f.slots_.clear();

@@ -418,6 +418,38 @@ std::vector<std::string> replay(const std::filesystem::path& dir, int fd,
 
 }  // namespace redo
 
+void changed_images(const char* now, const char* was, size_t n, uint64_t offset, std::vector<Image>& out) {
+  // Two runs of changes this close are one image (a region entry costs 17 bytes).
+  constexpr size_t kGap = 24;
+  const auto same8 = [&](size_t i) { return word(now + i) == word(was + i); };
+  size_t i = 0;
+  while (i < n) {
+    // The next difference, a word at a time.
+    while (i + 8 <= n && same8(i)) i += 8;
+    while (i < n && now[i] == was[i]) ++i;
+    if (i >= n) break;
+    size_t end = i + 1, j = i + 1;
+    while (j < n) {
+      if (j + 8 <= n) {
+        if (!same8(j)) {
+          end = j + 8;
+          j = end;
+          continue;
+        }
+        j += 8;
+      } else {
+        if (now[j] != was[j]) end = j + 1;
+        ++j;
+      }
+      if (j - end >= kGap) break;
+    }
+    // The run ends at its last differing byte.
+    while (end > i + 1 && now[end - 1] == was[end - 1]) --end;
+    out.push_back({offset + i, now + i, end - i});
+    i = end;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The log of a directory
 
@@ -569,6 +601,13 @@ void seal(std::string& buf, uint32_t kind, uint64_t salt, uint64_t seq, const ti
 void RedoLog::commit(const std::vector<TxFile*>& files, const timespec& t,
                      const std::function<void()>& prepare) {
   if (files.empty()) return;
+  // A log whose records could not all be written into their files takes no more: a new
+  // record's changes are taken against the bytes in the files, which lag behind it.
+  if (stuck_)
+    throw base::WriteError("TABLA", 3003,
+                           base::utf8_to_cp850("El registro de grabaciones no se ha podido completar en los "
+                                               "ficheros: salga del programa y vuelva a entrar"),
+                           "redo log", path_.string(), EIO);
   // Files changed outside the log since they were last flushed: what the records change must
   // be on the disk under them first (and the names of files created here).
   bool created = false;
@@ -678,6 +717,8 @@ void RedoLog::commit(const std::vector<TxFile*>& files, const timespec& t,
 }
 
 void RedoLog::flush_files() {
+  // What the commits left held in memory goes into the files first.
+  for (TxFile* f : files_) f->tx_write_held();
   std::vector<std::function<void()>> flushes;
   for (TxFile* f : files_) {
     // A table's modification time (its stamp) reaches the disk too.

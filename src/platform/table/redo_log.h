@@ -46,6 +46,11 @@ struct Image {
   size_t length;
 };
 
+// The parts of `now` (n bytes, going to `offset` in a file) that differ from `was` (the bytes
+// there now), as images: runs of differences, two runs closer than a region entry costs
+// taken as one.
+void changed_images(const char* now, const char* was, size_t n, uint64_t offset, std::vector<Image>& out);
+
 class RedoLog {
  public:
   // The log of `dir` for this process (made on first use, shared while anything holds it).
@@ -69,7 +74,8 @@ class RedoLog {
   // A failure is a base::WriteError; the log then keeps its records.
   void checkpoint();
   // The log's records could not all be written into their files: it keeps them until the next
-  // start (no checkpoint empties it, close() leaves the file).
+  // start (no checkpoint empties it, close() leaves the file, and a commit is refused with a
+  // base::WriteError before it writes anything).
   void set_stuck() { stuck_ = true; }
   bool stuck() const { return stuck_; }
   // A checkpoint, then the log file removed (it stays when the checkpoint fails, for the

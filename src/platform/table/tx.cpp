@@ -480,7 +480,7 @@ void TxState::commit(const std::function<void(const timespec&)>& stamp,
           for (TxFile* f : files) f->tx_prepare();
         });
         try {
-          for (TxFile* f : files) f->tx_write();
+          for (TxFile* f : files) f->tx_committed();
           if (written) written(now);
         } catch (const base::Error&) {
           // The save is durable in the log, which the next start replays; no checkpoint may

@@ -61,6 +61,11 @@ class TxFile {
   virtual void tx_prepare() = 0;
   // The pending changes into the file; the overlay is empty afterwards.
   virtual void tx_write() = 0;
+  // The pending changes are committed in the redo log: into the file now, or held in memory
+  // (where reads find them) until tx_write_held; the overlay is empty afterwards.
+  virtual void tx_committed() { tx_write(); }
+  // What commits left held, into the file (never the changes of a transaction running now).
+  virtual void tx_write_held() {}
   // The transaction committed: what the file holds now is its state.
   virtual void tx_keep() = 0;
   // Back to the state at the start of the transaction; `restored`: the file itself was put
