@@ -95,7 +95,8 @@ void remove_library_scratch(const fs::path& zip) {
 
 }  // namespace
 
-void write_zip(const fs::path& zip, const std::vector<Member>& members, const Progress& progress) {
+void write_zip(const fs::path& zip, const std::vector<Member>& members, const Progress& progress,
+               const std::string& comment) {
   zip_t* za = open_zip(zip, ZIP_CREATE | ZIP_TRUNCATE, "No se puede crear la copia "_cp);
   const auto discard = [&](const std::string& what, const fs::path& file, zip_error_t* error) {
     const int sys = system_code(error);
@@ -120,6 +121,10 @@ void write_zip(const fs::path& zip, const std::vector<Member>& members, const Pr
       discard("No se puede comprimir "_cp + shown(m.source), m.source, zip_get_error(za));
     }
   }
+  if (!comment.empty() &&
+      zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0) {
+    discard("No se puede escribir la copia "_cp + shown(zip), zip, zip_get_error(za));
+  }
   if (progress)
     zip_register_progress_callback_with_state(za, 0.01, on_progress, nullptr,
                                               const_cast<Progress*>(&progress));
@@ -142,6 +147,9 @@ struct ZipReader::Impl {
 
 ZipReader::ZipReader(const fs::path& zip) : path_(zip), impl_(std::make_unique<Impl>()) {
   impl_->za = open_zip(zip, ZIP_RDONLY | ZIP_CHECKCONS, "No se puede leer la copia "_cp);
+  int comment_length = 0;
+  if (const char* c = zip_get_archive_comment(impl_->za, &comment_length, ZIP_FL_ENC_RAW))
+    comment_.assign(c, static_cast<size_t>(comment_length));
   const zip_int64_t n = zip_get_num_entries(impl_->za, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
     zip_stat_t st;

@@ -41,8 +41,9 @@ struct Member {
 // replacing the file `zip` only once it is complete (the library writes a scratch file beside
 // it and renames it).  A failure removes what was written and throws CopyError, whose file
 // is `zip` when writing failed (a full disk) and empty when a member could not be read.
+// `comment` (plain ASCII or UTF-8) goes into the zip's archive comment.
 void write_zip(const std::filesystem::path& zip, const std::vector<Member>& members,
-               const Progress& progress = {});
+               const Progress& progress = {}, const std::string& comment = {});
 
 // One entry of a zip as stored: its name as bytes, its size, its CRC-32 and its time.
 struct Entry {
@@ -62,6 +63,8 @@ class ZipReader {
   ZipReader& operator=(const ZipReader&) = delete;
 
   const std::vector<Entry>& entries() const { return entries_; }
+  // The zip's archive comment ("" when it has none).
+  const std::string& comment() const { return comment_; }
 
   // Reads entry `index` whole, handing its bytes to `sink` piece by piece, and checks that
   // what was read has the stored size and CRC (a mismatch throws CopyError).  Returns the
@@ -74,6 +77,7 @@ class ZipReader {
   std::filesystem::path path_;
   std::unique_ptr<Impl> impl_;
   std::vector<Entry> entries_;
+  std::string comment_;
 };
 
 // The CRC-32 (as zip files store it) of a file's bytes, and its size; a file that cannot be

@@ -312,6 +312,34 @@ std::string copy_file_name(std::string_view company, std::time_t at) {
   return std::string(kPrefix) + std::string(company) + "-" + stamp(at) + std::string(kSuffix);
 }
 
+namespace {
+
+// The archive comment of a copy: this text and the data directory it was taken of.
+constexpr std::string_view kSourceComment = "Velmora: copia de ";
+
+// A directory as copies record it: absolute and without "." or ".." steps.
+fs::path directory_name(const fs::path& dir) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(dir, ec);
+  if (ec) p = fs::absolute(dir, ec).lexically_normal();
+  return p;
+}
+
+// The data directory a copy records in its comment; empty when it records none or cannot be
+// read (a damaged copy is refused when it is restored, not here).
+fs::path recorded_source(const fs::path& zip) {
+  try {
+    const ZipReader reader(zip);
+    const std::string& c = reader.comment();
+    if (c.rfind(kSourceComment, 0) != 0) return {};
+    return fs::path(c.substr(kSourceComment.size()));
+  } catch (const CopyError&) {
+    return {};
+  }
+}
+
+}  // namespace
+
 std::optional<CopyFile> parse_copy_name(std::string_view n) {
   if (n.size() <= kPrefix.size() + kStampLength || n.substr(0, kPrefix.size()) != kPrefix)
     return std::nullopt;
@@ -347,6 +375,7 @@ std::vector<CopyFile> list_copies(const fs::path& folder, std::optional<std::str
     if (!c || (company && c->company != *company)) continue;
     c->path = e.path();
     c->size = e.file_size(type_ec);
+    c->source = recorded_source(c->path);
     copies.push_back(std::move(*c));
   }
   std::sort(copies.begin(), copies.end(), [](const CopyFile& a, const CopyFile& b) {
@@ -356,11 +385,20 @@ std::vector<CopyFile> list_copies(const fs::path& folder, std::optional<std::str
   return copies;
 }
 
-bool copy_made_on(const fs::path& folder, std::string_view company, base::Date day) {
+bool copy_of(const CopyFile& copy, const fs::path& data_dir) {
+  if (copy.source.empty() || copy.source == directory_name(data_dir)) return true;
+  // A directory that is no longer there was this company's before it moved.
+  std::error_code ec;
+  return !fs::exists(copy.source, ec);
+}
+
+bool copy_made_on(const fs::path& folder, std::string_view company, base::Date day,
+                  const fs::path& data_dir) {
   try {
     const auto copies = list_copies(folder, company);
-    return std::any_of(copies.begin(), copies.end(),
-                       [day](const CopyFile& c) { return c.date == day; });
+    return std::any_of(copies.begin(), copies.end(), [&](const CopyFile& c) {
+      return c.date == day && copy_of(c, data_dir);
+    });
   } catch (const CopyError&) {
     return false;
   }
@@ -415,9 +453,12 @@ CopyMade make_copy(const fs::path& data_dir, std::time_t now, const StageProgres
   } guard{scratch};
 
   try {
-    write_zip(scratch, members, [&progress](double done) {
-      if (progress) progress(Stage::kWriting, done);
-    });
+    write_zip(
+        scratch, members,
+        [&progress](double done) {
+          if (progress) progress(Stage::kWriting, done);
+        },
+        std::string(kSourceComment) + directory_name(data_dir).string());
     sync_file(scratch);
   } catch (const CopyError& e) {
     if (e.os_code() == 0 || e.filename() != scratch.string()) throw;
@@ -473,8 +514,9 @@ CopyMade make_copy(const fs::path& data_dir, std::time_t now, const StageProgres
 
   // The new copy is sound: the company's oldest copies beyond the last kept go.
   std::vector<CopyFile> copies = list_copies(folder.path, company);
-  std::erase_if(copies,
-                [&](const CopyFile& c) { return c.path.filename() == final_path.filename(); });
+  std::erase_if(copies, [&](const CopyFile& c) {
+    return c.path.filename() == final_path.filename() || !copy_of(c, data_dir);
+  });
   while (copies.size() + 1 > kCopiesKept) {
     const fs::path old = copies.front().path;
     copies.erase(copies.begin());

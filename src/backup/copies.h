@@ -82,6 +82,10 @@ struct CopyFile {
   int hour = 0;
   int minute = 0;
   std::uint64_t size = 0;
+  // The data directory the copy was taken of, as the copy records it (empty when it does not
+  // say, or cannot be read).  Two directories of one company may share a copies folder: the
+  // day's copy and the rotation count only the copies of their own directory.
+  std::filesystem::path source;
   // "24-12-2026 18:30"
   std::string when() const;
 };
@@ -89,8 +93,9 @@ struct CopyFile {
 std::string copy_file_name(std::string_view safe_company, std::time_t at);
 // The copy a file name stands for; nullopt for any other name.
 std::optional<CopyFile> parse_copy_name(std::string_view file_name);
-// The copies in `folder`, oldest first (every company; `company` given: that one only).  A
-// folder that cannot be read throws CopyError; a missing one holds none.
+// The copies in `folder`, oldest first (every company; `company` given: that one only), each
+// with the directory it records.  A folder that cannot be read throws CopyError; a missing one
+// holds none.
 std::vector<CopyFile> list_copies(const std::filesystem::path& folder,
                                   std::optional<std::string_view> company = std::nullopt);
 
@@ -116,9 +121,13 @@ struct CopyMade {
 CopyMade make_copy(const std::filesystem::path& data_dir, std::time_t now,
                    const StageProgress& progress = {});
 
-// Whether the copies folder holds a copy of `company` (safe form) taken on `day`.  A folder
-// that cannot be read holds none.
-bool copy_made_on(const std::filesystem::path& folder, std::string_view company, base::Date day);
+// Whether `copy` was taken of `data_dir`.  A copy that records no directory, or one that no
+// longer exists (the company's directory was moved), counts as one.
+bool copy_of(const CopyFile& copy, const std::filesystem::path& data_dir);
+// Whether the copies folder holds a copy of `company` (safe form) of `data_dir` taken on
+// `day`.  A folder that cannot be read holds none.
+bool copy_made_on(const std::filesystem::path& folder, std::string_view company, base::Date day,
+                  const std::filesystem::path& data_dir);
 
 // --- restore ----------------------------------------------------------------------------------
 

@@ -295,12 +295,32 @@ TEST(Copies, TheLast30OfTheCompanyAreKept) {
 
 TEST(Copies, TodaysCopyIsFoundByItsDay) {
   Company c;
-  EXPECT_FALSE(copy_made_on(c.copies(), "EMPRESA", base::make_date(2026, 12, 24)));
+  EXPECT_FALSE(copy_made_on(c.copies(), "EMPRESA", base::make_date(2026, 12, 24), c.data()));
   make_copy(c.data(), christmas_eve(0, 1));
-  EXPECT_TRUE(copy_made_on(c.copies(), "EMPRESA", base::make_date(2026, 12, 24)));
-  EXPECT_FALSE(copy_made_on(c.copies(), "EMPRESA", base::make_date(2026, 12, 25)));
-  EXPECT_FALSE(copy_made_on(c.copies(), "OTRA", base::make_date(2026, 12, 24)));
+  EXPECT_TRUE(copy_made_on(c.copies(), "EMPRESA", base::make_date(2026, 12, 24), c.data()));
+  EXPECT_FALSE(copy_made_on(c.copies(), "EMPRESA", base::make_date(2026, 12, 25), c.data()));
+  EXPECT_FALSE(copy_made_on(c.copies(), "OTRA", base::make_date(2026, 12, 24), c.data()));
   EXPECT_EQ(local_date(christmas_eve(23, 59)), base::make_date(2026, 12, 24));
+}
+
+// Two data directories side by side with the same company name share the copies folder:
+// each has its own copy of the day and its own 30 copies, and every copy says whose it is.
+TEST(Copies, TwoDirectoriesOfOneCompanyKeepTheirCopiesApart) {
+  Company c;
+  const fs::path other = c.root() / "pruebas";
+  data::write_data_directory(other, false);
+  make_copy(c.data(), christmas_eve(9, 0));
+  const base::Date day = base::make_date(2026, 12, 24);
+  EXPECT_TRUE(copy_made_on(c.copies(), "EMPRESA", day, c.data()));
+  EXPECT_FALSE(copy_made_on(c.copies(), "EMPRESA", day, other));  // not the other's copy
+  for (int i = 0; i < 31; ++i) make_copy(other, christmas_eve(10, 0) + 86400L * i);
+  const std::vector<CopyFile> all = list_copies(c.copies(), std::string_view("EMPRESA"));
+  const auto of = [&](const fs::path& dir) {
+    return std::count_if(all.begin(), all.end(), [&](const CopyFile& f) { return copy_of(f, dir); });
+  };
+  EXPECT_EQ(of(other), static_cast<long>(kCopiesKept));  // its own rotation
+  EXPECT_EQ(of(c.data()), 1);                            // the first directory's copy is kept
+  for (const CopyFile& f : all) EXPECT_FALSE(f.source.empty()) << f.path;
 }
 
 // The full disk, both ways: a small file system of its own for the copies folder (when the

@@ -97,7 +97,7 @@ bool copy_on_leaving(ui::Session& s) {
   try {
     const Folder folder = copies_folder(s.data_dir());
     const std::string company = safe_company(company_name(s.data_dir()));
-    if (copy_made_on(folder.path, company, local_date(now))) return false;
+    if (copy_made_on(folder.path, company, local_date(now), s.data_dir())) return false;
     ProgressBox box(s, folder.path, copy_file_name(company, now));
     const CopyMade copy =
         make_copy(s.data_dir(), now, [&box](Stage stage, double done) { box.show(stage, done); });

@@ -123,18 +123,21 @@ std::string shown_text(const base::Value& v) {
   return v.text_or_empty();
 }
 
+// A supplier code on row `row`: blank, or a supplier on file; its name shown beside it.
+bool valid_supplier(ui::Session& s, const base::Value& code, int row) {
+  EntityCheck supplier;
+  supplier.group = s.g.S_GRPPROV;
+  supplier.row = row;
+  supplier.column = 26;
+  supplier.allow_blank = true;
+  return VENTIDAD(s, code.text_or_empty(), supplier);
+}
+
 void supplier_field(ui::Session& s, ArticleScreen& scr, int row, base::Value W::*x,
                     const char* name, bool edit) {
   ui::Validation valid;
   if (edit) {
-    valid = [&s, row](const base::Value& v, bool) {
-      EntityCheck supplier;
-      supplier.group = s.g.S_GRPPROV;
-      supplier.row = row;
-      supplier.column = 26;
-      supplier.allow_blank = true;
-      return VENTIDAD(s, v.text_or_empty(), supplier);
-    };
+    valid = [&s, row](const base::Value& v, bool) { return valid_supplier(s, v, row); };
   }
   ui::GET(s, row, 16, scr.x.*x, name, "@!", std::move(valid));
 }
@@ -235,7 +238,10 @@ void GET_ARTI(ui::Session& s, ArticleScreen& scr, bool edit) {
 bool VAL_ARTI(ui::Session& s, ArticleScreen& scr) {
   ui::RoutineFrame frame(s, "VAL_ARTI");
   table::AreaGuard back(s.tables(), *s.tables().area(kArea));
-  return VART_REF1(s, scr, scr.x.XREFEREN.text_or_empty());
+  // The form can be ended from a field before a supplier, or after a supplier was refused
+  // and left upwards: what the fields' checks refuse is refused here again.
+  return VART_REF1(s, scr, scr.x.XREFEREN.text_or_empty()) &&
+         valid_supplier(s, scr.x.XPROVEE_1, 7) && valid_supplier(s, scr.x.XPROVEE_2, 8);
 }
 
 bool GRB_ARTI(ui::Session& s, ArticleScreen& scr) {

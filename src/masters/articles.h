@@ -61,7 +61,8 @@ void LEE_ARTI(ui::Session& s, ArticleScreen& scr);
 // Shows the buffer; with `edit` runs the form.  Either way area 33 ends on order INDICE and
 // record NUMREC.
 void GET_ARTI(ui::Session& s, ArticleScreen& scr, bool edit = true);
-// The reference typed is still a valid one (VART_REF1); false (the refusal shown) when not.
+// The reference typed is still a valid one (VART_REF1) and each supplier is blank or a
+// supplier on file; false (the refusal shown) when not.
 bool VAL_ARTI(ui::Session& s, ArticleScreen& scr);
 // The typed fields into the record NUMREC (never the statistics), or a new record appended
 // whole when NUEVO, in one transaction.  False when a write failed (shown; nothing stays).

@@ -163,6 +163,45 @@ TEST_F(ArticleScreenTest, EditingKeepsItsOwnReferenceAndRefusesAnother) {
   EXPECT_EQ(times_seen(5, "duplicado"), 1);
 }
 
+// A supplier the field refused (a customer's code, a code not on file) and then left with Up
+// is refused again when the form is ended with F10: the article is not written with it, and
+// once the code is put right it is.
+TEST_F(ArticleScreenTest, ASupplierLeftUpwardsAfterARefusalIsRefusedOnSave) {
+  struct Case {
+    const char* code;
+    const char* message;
+  };
+  const std::vector<Case> cases = {{"4300001", "El grupo de la cuenta no es correcto."},
+                                   {"4099999", "El código de entidad no existe."}};
+  for (const Case& c : cases) {
+    term_.shots().clear();
+    // Editing ARA-10: its second supplier.
+    keys({key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kEnter});
+    type(c.code);  // a full code leaves the field: refused
+    keys({key::kSpace, key::kUp, key::kF10});
+    keys({key::kSpace, key::kEsc, key::kF10});
+    ACT_ARTI(s_);
+    EXPECT_EQ(times_seen(5, c.message), 2) << c.code;
+    EXPECT_EQ(text(kArea, 1, &A::PROVEE_2), "") << c.code;
+  }
+  // A new article: its first supplier refused, left upwards, F10; the form again from its
+  // first field, with what was typed, and the supplier put right.
+  term_.shots().clear();
+  keys({key::kF3});
+  type("CLA-40");
+  keys({key::kEnter, key::kEnter, key::kEnter});
+  type("4300001");
+  keys({key::kSpace, key::kUp, key::kF10, key::kSpace, key::kEnter, key::kEnter, key::kEnter});
+  type("4000001");
+  keys({key::kF10});
+  type("S");
+  keys({key::kF10});
+  ACT_ARTI(s_);
+  EXPECT_EQ(times_seen(5, "El grupo de la cuenta no es correcto."), 2);
+  ASSERT_EQ(count(), 4u);
+  EXPECT_EQ(text(kArea, 4, &A::PROVEE_1), "4000001");
+}
+
 TEST_F(ArticleScreenTest, AbandonedAdditionKeepsFileAndPosition) {
   keys({key::kPgDn, key::kF3});
   type("NUEVO-1");

@@ -306,9 +306,14 @@ void CON_CLIE(ui::Session& s, CustomerScreen& scr) {
         SIG_CONT(s);
         break;
       case console::key::kF2:
-      case console::key::kF8:
-        s.run_routine(scr.ULTTECLA == console::key::kF2 ? "LIS_CLIE" : "ETI_CLIE");
+        s.run_routine("LIS_CLIE");
         s.tables().select(kArea).go_to(scr.NUMREC);
+        PAN_CLIE(s);
+        break;
+      case console::key::kF8:
+        // The labels leave CLIENTES on the last entity they read, which the screen shows.
+        s.run_routine("ETI_CLIE");
+        scr.NUMREC = s.tables().select(kArea).recno();
         PAN_CLIE(s);
         break;
       case console::key::kF3:

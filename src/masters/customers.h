@@ -6,8 +6,8 @@
 // for other screens and the one-line address of a postcode, town and province.
 //
 // Keys of the command loop: PgUp/PgDn previous/next record (stopping at the first and the
-// last), Enter edit the record shown, F2 listings (LIS_CLIE) and F8 labels (ETI_CLIE), F3
-// add, F4 delete, F7 search (the record browser, by code or name), F10 back to the menu.
+// last), Enter edit the record shown, F2 listings (LIS_CLIE) and F8 labels (ETI_CLIE; the
+// screen then shows the last entity printed), F3 add, F4 delete, F7 search (the record browser, by code or name), F10 back to the menu.
 // The form: F10 accepts, Esc abandons.  A save checks the code and the name again; a refused
 // value or a write that fails brings the form back with what was typed.
 //

@@ -50,31 +50,33 @@ void announce_file(ui::Session& s, int row, std::string_view text, const fs::pat
   s.screen().write(row, 0, std::string(text) + base::utf8_to_cp850(file.string()));
 }
 
-// A file or device, written at once.
+// A file or device.  A device (a printer port) gets every write at once; a plain file gets
+// them in blocks of kFileBlock bytes and at the end, so that a long listing costs a few system
+// calls rather than several a line.  A failed write keeps what did not go out: the retry of
+// the same write (the printer retry question runs it again with the same bytes) sends only
+// the rest, and adds nothing twice.
 class FileOutput : public Output {
  public:
+  static constexpr size_t kFileBlock = size_t{64} << 10;
+
   explicit FileOutput(fs::path path) : path_(std::move(path)) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) printer_failure("No se puede abrir la salida de impresora"_cp, path_, errno);
+    struct stat st {};
+    buffered_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   }
   ~FileOutput() override {
     if (fd_ >= 0) ::close(fd_);
   }
   void write(std::string_view bytes) override {
-    // What went out stays out: a retry sends only the rest.
-    while (done_ < bytes.size()) {
-      ssize_t n = ::write(fd_, bytes.data() + done_, bytes.size() - done_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        int err = n < 0 ? errno : EIO;
-        printer_failure("No se puede escribir en la impresora"_cp, path_, err);
-      }
-      done_ += static_cast<size_t>(n);
-    }
-    done_ = 0;
+    if (!retrying_) pending_ += bytes;
+    retrying_ = true;  // until the bytes are taken: a failure below leaves them pending
+    if (!buffered_ || pending_.size() >= kFileBlock) send_pending();
+    retrying_ = false;
   }
   void close() override {
     if (fd_ < 0) return;
+    send_pending();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
@@ -86,9 +88,26 @@ class FileOutput : public Output {
   }
 
  private:
+  void send_pending() {
+    while (done_ < pending_.size()) {
+      ssize_t n = ::write(fd_, pending_.data() + done_, pending_.size() - done_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        int err = n < 0 ? errno : EIO;
+        printer_failure("No se puede escribir en la impresora"_cp, path_, err);
+      }
+      done_ += static_cast<size_t>(n);
+    }
+    pending_.clear();
+    done_ = 0;
+  }
+
   fs::path path_;
   int fd_ = -1;
-  size_t done_ = 0;
+  bool buffered_ = false;
+  bool retrying_ = false;
+  std::string pending_;  // written by the job, not yet sent
+  size_t done_ = 0;      // of pending_, sent already
 };
 
 // The first line of a small file (the messages of a print command).
@@ -268,7 +287,7 @@ std::map<std::string, Destination> read_settings(const fs::path& dir) {
     if (trimmed.empty() || trimmed[0] == '#') continue;
     auto bad = [&](const char* why) {
       throw base::RuntimeError(kSubsystem, 2,
-                               std::string(why) + " (línea " + std::to_string(number) + ")",
+                               std::string(why) + " (línea "_cp + std::to_string(number) + ")",
                                {}, file.string());
     };
     size_t eq = trimmed.find('=');

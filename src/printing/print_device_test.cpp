@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/base/test_support.h"
+
 #include <unistd.h>
 
 #include <functional>
@@ -122,6 +126,14 @@ TEST_F(PrintDeviceTest, SettingsFile) {
     settings(bad);
     EXPECT_THROW(read_settings(dir()), base::RuntimeError);
   }
+  // The error screen shows the description as it is: CP850 text naming the line.
+  settings("# printers\nlpt1 = printer x\n");
+  try {
+    read_settings(dir());
+    ADD_FAILURE() << "a bad line was accepted";
+  } catch (const base::RuntimeError& e) {
+    EXPECT_EQ(e.description(), base::utf8_to_cp850("Se esperaba file o command (línea 2)"));
+  }
   std::filesystem::remove(file(kSettingsFile));
   EXPECT_TRUE(read_settings(dir()).empty());
 }
@@ -226,6 +238,21 @@ TEST_F(RetryTest, YesRetriesTheFailedWrite) {
   EXPECT_THROW(ZOLPRINT(s(), 0, 0, base::Value("x")), Abandoned);
   EXPECT_EQ(failures_, 3);  // the write, then the two retries
   EXPECT_FALSE(job_open(s()));
+}
+
+TEST_F(RetryTest, AFileThatFillsUpIsRetriedWithNothingLostOrTwice) {
+  settings("lpt1 = file out.prn\n");
+  std::optional<base::testing::FileSizeLimit> full(std::in_place, 100);  // the disk fills up
+  answer({true}, [&] { full.reset(); });                                // space is freed
+  open_destination(s(), "lpt1");
+  std::string expected;
+  for (int row = 0; row < 40; ++row) {
+    ZOLPRINT(s(), row, 0, base::Value("linea " + std::to_string(row)));
+    expected += (row == 0 ? "" : "\r\n") + ("linea " + std::to_string(row));
+  }
+  close_output(s());
+  EXPECT_EQ(failures_, 1);
+  EXPECT_EQ(read_bytes(file("out.prn")), expected);
 }
 
 TEST_F(RetryTest, NoDropsTheOutputAndAbandons) {

@@ -169,9 +169,10 @@ TEST_F(PrintersTest, SecondScreenJobStartsAnewAndTheScreenComesBack) {
   ASSERT_TRUE(start_job(1));
   EXPECT_EQ(read_bytes(file("TMP.0")), "");
   ZOLPRINT(s(), 0, 0, base::Value("dos"));
-  EXPECT_EQ(read_bytes(file("TMP.0")), "dos");
+  term().timeout();  // the viewer shows the job and waits
   term().key(kEsc);
   APAGAIMP(s());
+  EXPECT_EQ(seen(2, 1, 3), "dos");  // the second job alone: nothing of the first
   EXPECT_FALSE(std::filesystem::exists(file("TMP.0")));
 }
 

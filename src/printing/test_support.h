@@ -128,6 +128,26 @@ inline void add_format(ui::Session& s, std::string_view nombre, std::string_view
   ws.select_number(selected);
 }
 
+// A dot-matrix printer (IBM/EPSON, 60 lines) on lpt1 whose jobs go to the file `file` of
+// the data directory; the device list reloaded.  The selected area is kept.
+inline void add_file_printer(ui::Session& s, std::string_view file) {
+  std::ofstream(s.data_dir() / "impresoras.cfg") << "lpt1 = file " << file << "\n";
+  table::Workspace& ws = s.tables();
+  const int selected = ws.selected();
+  data::ABR_IMPR(s);
+  data::check_layout<data::ImpresRecord>(ws.current());
+  data::ImpresRecord p;
+  p.NUMERO = 1;
+  p.NOMBRE = "MATRICIAL";
+  p.TIPO = 1;
+  p.CONECTOR = "1";
+  p.LINEAS = 60;
+  data::append(ws.current(), p);
+  ws.close(data::kAreaImpres);
+  ws.select_number(selected);
+  CARGAIMPS(s);
+}
+
 }  // namespace printing::testing
 
 #endif

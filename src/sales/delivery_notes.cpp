@@ -27,6 +27,7 @@
 #include "printing/printers.h"
 #include "sales/amounts_in_words.h"
 #include "sales/document_lines.h"
+#include "sales/document_listings.h"
 #include "sales/document_totals_row.h"
 #include "sales/line_editor.h"
 #include "sales/printed_line.h"
@@ -56,16 +57,6 @@ std::string account_key(std::string_view account) { return base::padr(account, 8
 
 // The header record of the current ALBARAN record.
 AlbaranRecord header_of(table::WorkArea& a) { return data::read<AlbaranRecord>(a); }
-
-// The account `code` in CLIENTES (order 1): its record, blank when there is none.  CLIENTES
-// keeps its place.
-ClientesRecord account_of(ui::Session& s, std::string_view code) {
-  table::WorkArea& c = clientes_area(s);
-  table::AreaGuard place(s.tables(), c);
-  c.set_order(1);
-  c.seek(code);
-  return data::read<ClientesRecord>(c);
-}
 
 // The copies of the working set that the header form and the search box edit.  Each check
 // of a field takes them into the working set, checks it there and shows what it changed.
@@ -105,25 +96,12 @@ struct HeaderForm {
   }
 };
 
-// Writes `text` in the data colour (entry 5).
-void show_data(ui::Session& s, int row, int col, std::string_view text) {
-  ui::ColorGuard colour(s.screen());
-  s.screen().set_color(s.palette(5, "N/W"));
-  s.screen().write(row, col, text);
-}
-
 void show_command_help(ui::Session& s) {
   ui::BORFINAL(s);
   s.screen().write(
       23, 0, "<RePág>/<AvPág> Ficha Ant/Sig  <Intro> Editar <F2> Listados <F3> Altas "_cp);
   s.screen().write(24, 0, "<F4> Bajas      <F7> Buscar     <F8> Imprimir       <F10> Fin");
   ui::PRINTMENS(s, "Pulse la función deseada. <F10> vuelve al menú principal"_cp);
-}
-
-// A key of the screen whose routine does not exist yet: the report the menu gives for an
-// option without its routine.
-[[noreturn]] void routine_not_defined(std::string_view routine) {
-  throw base::RuntimeError("BASE", 1, "Rutina no definida", std::string(routine));
 }
 
 // Seeks the document `number` of series `series` of the working set's kind in ALBARAN
@@ -151,17 +129,74 @@ bool other_kind(table::WorkArea& a, const DocumentWork& doc) {
   return !is_kind(data::get(a, &AlbaranRecord::TIPOALB), doc.XTIPOALB);
 }
 
-// The edit of a note and its save, repeated after a write that failed; false when the edit
-// was abandoned or the save not confirmed.
-bool edit_and_save(ui::Session& s, DocumentWork& doc, std::string_view question) {
-  for (;;) {
-    if (GET_PCLI(s, doc) == EditEnd::kCancel) return false;
-    if (ui::CONFIRMA(s, question, "SN") != "S") return false;
-    if (save_note(s, doc)) return true;
-  }
+// The edit of a note and its save after the question.
+bool edit_and_save_note(ui::Session& s, DocumentWork& doc, std::string_view question) {
+  return edit_and_save(
+      s, question, [&] { return GET_PCLI(s, doc); }, [&] { return save_note(s, doc); });
 }
 
 }  // namespace
+
+// --- shared by the document screens ----------------------------------------------------------
+
+ClientesRecord account_of(ui::Session& s, std::string_view code) {
+  table::WorkArea& c = clientes_area(s);
+  table::AreaGuard place(s.tables(), c);
+  c.set_order(1);
+  c.seek(code);
+  return data::read<ClientesRecord>(c);
+}
+
+void show_data(ui::Session& s, int row, int col, std::string_view text) {
+  ui::ColorGuard colour(s.screen());
+  s.screen().set_color(s.palette(5, "N/W"));
+  s.screen().write(row, col, text);
+}
+
+void routine_not_defined(std::string_view routine) {
+  throw base::RuntimeError("BASE", 1, "Rutina no definida", std::string(routine));
+}
+
+bool edit_and_save(ui::Session& s, std::string_view question,
+                   const std::function<EditEnd()>& edit, const std::function<bool()>& save) {
+  for (;;) {
+    if (edit() == EditEnd::kCancel) return false;
+    if (ui::CONFIRMA(s, question, "SN") != "S") return false;
+    if (save()) return true;
+  }
+}
+
+int search_choice(ui::Session& s, int left, std::string_view title,
+                  std::span<const char* const> options) {
+  console::Screen& screen = s.screen();
+  screen.set_color(s.palette(1));
+  screen.box(9, left, 19, 70, base::utf8_to_cp850("╔═╗║╝═╚║ "));
+  ui::CENTRAR(s, title, 10);
+  std::vector<ui::MenuPrompt> prompts;
+  for (std::size_t k = 0; k < options.size(); ++k)
+    prompts.push_back({12 + static_cast<int>(k), 22, base::utf8_to_cp850(options[k]), ""});
+  return ui::light_bar_menu(s, prompts, 1);
+}
+
+bool delete_document(ui::Session& s, const DocumentWork& doc, uint32_t record,
+                     const std::function<void()>& work) {
+  data::RED_LOCK(s, true);
+  try {
+    table::Transaction tx(s.tables());
+    work();
+    tx.commit();
+  } catch (const base::WriteError& e) {
+    ui::show_write_error(s, e);
+    select_albaran(s).go_to(record);
+    return false;
+  }
+  table::WorkArea& a = select_albaran(s);
+  a.set_order(doc.INDICE);
+  a.go_to(record);
+  a.skip(1);
+  if (FINALB(s, doc)) BOTALB(s, doc);
+  return true;
+}
 
 // --- navigation ----------------------------------------------------------------------------
 
@@ -536,39 +571,21 @@ void DEL_PCLI(ui::Session& s, DocumentWork& doc) {
   if (ui::CONFIRMA(s, "Confirme baja (S/N)", "SN") != "S") return;
   table::WorkArea& a = select_albaran(s);
   if (FINALB(s, doc)) return;  // no note is shown
-  const uint32_t note = a.recno();
-  data::RED_LOCK(s, true);
-  try {
-    table::Transaction tx(s.tables());
+  delete_document(s, doc, a.recno(), [&] {
     a.delete_record();
     BORRADESG(s, doc.XTIPOALB, doc.XSERIE, doc.XNUMALB);
-    tx.commit();
-  } catch (const base::WriteError& e) {
-    ui::show_write_error(s, e);
-    select_albaran(s).go_to(note);
-    return;
-  }
-  select_albaran(s);
-  a.go_to(note);
-  a.skip(1);
-  if (FINALB(s, doc)) BOTALB(s, doc);
+  });
 }
 
 bool BUS_PCLI(ui::Session& s, DocumentWork& doc) {
   ui::RoutineFrame frame(s, "BUS_PCLI");
   console::Screen& screen = s.screen();
   ui::ColorGuard colour(screen);
-  screen.set_color(s.palette(1));
-  screen.box(9, 20, 19, 70, base::utf8_to_cp850("╔═╗║╝═╚║ "));
-  ui::CENTRAR(s, "BUSQUEDA DE ALBARANES", 10);
-  const std::array<const char*, 5> texts = {
+  static constexpr const char* kOptions[] = {
       "1- Búsqueda por Nº Albarán        ", "2- Búsqueda por Entidad/Nº Albarán",
       "3- Búsqueda por Fecha             ", "4- Búsqueda por Entidad/Fecha     ",
       "5- Búsqueda por Entidad/Nº Factura"};
-  std::vector<ui::MenuPrompt> prompts;
-  for (std::size_t k = 0; k < texts.size(); ++k)
-    prompts.push_back({12 + static_cast<int>(k), 22, base::utf8_to_cp850(texts[k]), ""});
-  const int option = ui::light_bar_menu(s, prompts, 1);
+  const int option = search_choice(s, 20, "BUSQUEDA DE ALBARANES", kOptions);
   if (option == 0) return false;
 
   HeaderForm form(doc);
@@ -674,17 +691,10 @@ void IMP_PCLI(ui::Session& s, DocumentWork& doc) {
   const std::string format = printing::CARGAFORMU(s, choice, kind);
   const printing::DocumentRef ref{kind, doc.XSERIE, doc.XNUMALB};
   if (!printing::ACTIVAIMP(s, printing::document_job(ref, s.g.LINEASFORM))) return;
-  printing::Variables values;
-  for (const auto& [name, value] : note_variables(s, doc)) values[name] = value;
-  values["XTIM"] = 0.0;  // running sums of the lines
-  values["XDCO"] = 0.0;
-  const printing::LineReader lines = [](ui::Session& session, printing::Variables& line,
-                                        printing::Variables& document) {
-    LEEDESG(session, line, document);
-  };
   {
     const base::ScopeFail drop([&s] { printing::drop_output(s); });  // a job cut short is not delivered
-    printing::IMPRIMEALB(s, format, ref, values, lines);
+    printing::IMPRIMEALB(s, format, ref, printed_document(note_variables(s, doc)),
+                         printed_lines());
   }
   printing::APAGAIMP(s);
   select_albaran(s).go_to(doc.NUMREC);
@@ -710,12 +720,15 @@ void CON_PCLI(ui::Session& s, DocumentWork& doc) {
         SIG_ALBA(s, doc);
         break;
       case key::kF2:
-        routine_not_defined("LIS_PCLI");
+        LIS_PCLI(s, doc);
+        select_albaran(s).go_to(doc.NUMREC);
+        PAN_PCLI(s, doc);
+        break;
       case key::kF3:
         PAN_PCLI(s, doc);
         BOR_PCLI(s, doc);
         doc.NUEVO = true;
-        edit_and_save(s, doc, "Confirme nueva ficha (S/N)");
+        edit_and_save_note(s, doc, "Confirme nueva ficha (S/N)");
         doc.NUEVO = false;
         PAN_PCLI(s, doc);
         break;
@@ -741,7 +754,7 @@ void CON_PCLI(ui::Session& s, DocumentWork& doc) {
         }
         doc.NUEVO = false;
         LEE_PCLI(s, doc, true);
-        edit_and_save(s, doc, "Confirme cambios realizados (S/N)");
+        edit_and_save_note(s, doc, "Confirme cambios realizados (S/N)");
         PAN_PCLI(s, doc);
         break;
       }

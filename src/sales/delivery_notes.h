@@ -10,9 +10,9 @@
 // Keys of the command loop: PgUp/PgDn previous/next note of the kind in the order in use,
 // Enter edit (not a customer note already invoiced), F3 new note, F4 delete (not an invoiced
 // customer note), F7 search (five ways), F8 print (through the document formats), F2
-// listings, F10 back to the menu.  F2 reports "Rutina no definida" as the menu does for an
-// option without its routine.  The edit: F5 the header, F6 the lines, F1 the account or article list, F10 ends (after the
-// whole-note check), Esc abandons every change.
+// listings (document_listings.h; afterwards the screen shows the last note they read), F10
+// back to the menu.  The edit: F5 the header, F6 the lines, F1 the account or article
+// list, F10 ends (after the whole-note check), Esc abandons every change.
 //
 // A save (header, lines, their stock effect) and a delete are each one transaction: a write
 // that fails is shown, nothing of it stays, and the note is edited again as it was typed.
@@ -20,7 +20,10 @@
 // Also the navigation and checks that the invoice and inventory screens share: SIG_ALBA ...
 // VENT_ALB, over the working set of the caller.
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -82,6 +85,33 @@ bool VAL_ALBA(ui::Session& s, DocumentWork& doc);
 // set and its name at (row, column).
 bool VENT_ALB(ui::Session& s, DocumentWork& doc, std::string_view code, bool check,
               std::string_view group, int column = 23, int row = 4);
+
+// --- shared by the document screens (notes, invoices) --------------------------------------
+
+// The account `code` in CLIENTES (order 1): its record, blank when there is none.  CLIENTES
+// keeps its place.
+data::ClientesRecord account_of(ui::Session& s, std::string_view code);
+// Writes `text` in the data colour (entry 5).
+void show_data(ui::Session& s, int row, int col, std::string_view text);
+// A key of a screen whose routine is not there: the report the menu gives for an option
+// without its routine.
+[[noreturn]] void routine_not_defined(std::string_view routine);
+// The edit of a document (`edit`) and, after `question` is answered "S", its save (`save`,
+// false after a write that failed), repeated until saved; false when the edit was abandoned
+// or the save not confirmed.
+bool edit_and_save(ui::Session& s, std::string_view question,
+                   const std::function<EditEnd()>& edit, const std::function<bool()>& save);
+// The search box from (9, left) to (19, 70), its title centred on row 10 and the options at
+// column 22 from row 12: the option chosen, 0 after Esc.  In the current colour context the
+// caller keeps.
+int search_choice(ui::Session& s, int left, std::string_view title,
+                  std::span<const char* const> options);
+// Deletes the document of ALBARAN's record `record` in one transaction (`work` deletes the
+// header and what belongs to it).  A write that fails: the error box, ALBARAN back on the
+// record, false.  Otherwise ALBARAN selected, in order INDICE, on the next document of the
+// kind.
+bool delete_document(ui::Session& s, const DocumentWork& doc, uint32_t record,
+                     const std::function<void()>& work);
 
 }  // namespace sales
 

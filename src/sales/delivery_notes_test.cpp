@@ -475,23 +475,7 @@ class NotePrinting : public DeliveryNotes {
     printing::testing::add_format(s(), "NOTA", tipo, lineas, text);
     printing::CARGFORM(s());
   }
-  void add_printer() {
-    std::ofstream(s().data_dir() / "impresoras.cfg") << "lpt1 = file nota.prn\n";
-    table::Workspace& ws = s().tables();
-    const int selected = ws.selected();
-    data::ABR_IMPR(s());
-    data::check_layout<data::ImpresRecord>(ws.current());
-    data::ImpresRecord p;
-    p.NUMERO = 1;
-    p.NOMBRE = "MATRICIAL";
-    p.TIPO = 1;
-    p.CONECTOR = "1";
-    p.LINEAS = 60;
-    data::append(ws.current(), p);
-    ws.close(data::kAreaImpres);
-    ws.select_number(selected);
-    printing::CARGAIMPS(s());
-  }
+  void add_printer() { printing::testing::add_file_printer(s(), "nota.prn"); }
   std::string printed() {
     std::ifstream in(s().data_dir() / "nota.prn", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -622,23 +606,6 @@ TEST_F(DeliveryNotes, AWithholdingOfFifteenPercentCanBeTyped) {
   EXPECT_TRUE(ever_shown(6, 40, "-15.0"));
   EXPECT_TRUE(ever_shown(21, 55, "15"));
   expect_figures_agree();
-}
-
-// The listings (F2), while they are not there, report the routine as not defined, as the
-// menu does.
-TEST_F(DeliveryNotes, KeysWithoutTheirRoutineReportRutinaNoDefinida) {
-  add_note_with_lines(kCustomerNote, "A", 1, date(1997, 3, 1), "4300001", {{"R1", 2, 100}});
-  for (const auto& [k, routine] : {std::pair{key::kF2, "LIS_PCLI"}}) {
-    term().keys({k});
-    try {
-      delivery_note_screen(s(), kCustomerNote);
-      ADD_FAILURE() << routine << ": no report";
-    } catch (const base::RuntimeError& e) {
-      EXPECT_EQ(e.description(), "Rutina no definida") << routine;
-      EXPECT_EQ(e.operation(), routine);
-    }
-  }
-  EXPECT_EQ(notes(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "data/open_tables.h"
 #include "data/records.h"
 #include "data/upgrade.h"
+#include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/base/text.h"
 #include "platform/console/console.h"
@@ -16,11 +17,15 @@
 #include "platform/table/workarea.h"
 #include "sales/delivery_notes.h"
 #include "sales/document_work.h"
+#include "sales/invoice_instalments.h"
+#include "sales/invoice_links.h"
+#include "sales/invoices.h"
 #include "ui/session.h"
 
 namespace sales {
 namespace {
 
+using namespace base::literals;
 using data::ArticRecord;
 using data::DtempRecord;
 
@@ -105,7 +110,66 @@ class DemoCompany {
     GRB_PCLI(s_, doc);
   }
 
+  // An invoice of notes dated `when` for the last customer (in account order) not invoiced
+  // yet with delivered notes not invoiced up to that date, gathering them.  False when there
+  // is none.
+  bool invoice_notes(base::Date when) {
+    for (auto it = customers_.rbegin(); it != customers_.rend(); ++it) {
+      const std::string& customer = *it;
+      if (invoiced_.count(customer) != 0) continue;
+      InvoiceWork doc = new_invoice(when, InvoiceType::kOfNotes, customer);
+      for (const InvoiceNote& n : CARGAPEND(s_, doc).XALBSPEND)
+        if (n.date <= when) doc.XALBSSEL.push_back(n);
+      if (doc.XALBSSEL.empty()) continue;
+      for (const InvoiceNote& n : doc.XALBSSEL) doc.totals.XBRUTO += n.base;
+      EMIFACIMP(doc);
+      EMIFACFEC(doc);
+      GRB_FCON(s_, doc);
+      invoiced_.insert(customer);
+      return true;
+    }
+    return false;
+  }
+
+  // A cash invoice of `when` for the counter customer with a one-off buyer: two articles in
+  // the warehouse, one or two of each.
+  void cash_invoice(base::Date when, const std::string& counter) {
+    InvoiceWork doc = new_invoice(when, InvoiceType::kCash, counter);
+    doc.XNOM = "ANTONIO LÓPEZ RUIZ"_cp;
+    doc.XDIR = "Calle del Prado, 7";
+    doc.XLOC = "MADRID";
+    doc.XPRO = "MADRID";
+    doc.XCIF = "05123456K";
+    table::WorkArea& dtemp = dtemp_area(s_);
+    dtemp.zap();
+    int lines = 0;
+    for (const ArticRecord& a : articles_) {
+      if (lines == 2) break;
+      if (stock_.free(a.REFEREN) < 2) continue;
+      const double quantity = 1 + lines;
+      stock_.on_hand[a.REFEREN] -= quantity;
+      data::append(dtemp, DtempRecord{a.REFEREN, a.DESCRIP, quantity, a.PRECIO1, 0, "S"});
+      doc.totals.XBRUTO += FDESGNETO(quantity, a.PRECIO1, 0);
+      ++lines;
+    }
+    GRB_FCON(s_, doc);
+  }
+
  private:
+  InvoiceWork new_invoice(base::Date when, InvoiceType type, const std::string& customer) {
+    InvoiceWork doc = new_invoice_work(s_);
+    BOR_FCON(s_, doc);
+    doc.XTIPOFAC = type;
+    doc.NUEVO = true;
+    VSER_ALB(s_, doc);  // the next number of the series
+    doc.XFECHA = when;
+    doc.XCUENTA = base::padr(customer, s_.g.S_MAXNIVEL);
+    VENT_ALB(s_, doc, doc.XCUENTA, true, s_.g.S_GRPCLIE);
+    doc.notes_account = doc.XCUENTA;
+    doc.totals.XPREC = 0;
+    return doc;
+  }
+
   static std::string pending_flag(const NotePlan& plan, std::size_t i) {
     return plan.some_pending && i % 2 == 1 ? "N" : "S";
   }
@@ -159,6 +223,7 @@ class DemoCompany {
   std::vector<std::string> customers_, suppliers_;
   std::vector<ArticRecord> articles_;
   Warehouse stock_;
+  std::set<std::string> invoiced_;  // customers with an invoice of notes
   Sequence seq_;
   std::size_t next_supplier_ = 0;
 };
@@ -176,6 +241,8 @@ int write_demo_notes(const std::filesystem::path& dir) {
   s.g.S_SPCLI = "A";
   s.g.S_SPPRO = "A";
   s.g.S_DEFIVA = 16;
+  s.g.S_SFACT = "A";
+  s.g.S_DEFCLI = "4300000";
   s.g.S_FECHAHOY = base::make_date(2026, 12, 22);
   data::ACTUALIZA(s);
   data::ABR_TODO(s);
@@ -197,6 +264,10 @@ int write_demo_notes(const std::filesystem::path& dir) {
       company.save(plan);
       ++written;
     }
+    // Two invoices of the first notes, and a sale over the counter.
+    company.invoice_notes(base::make_date(2026, 10, 31));
+    company.invoice_notes(base::make_date(2026, 11, 30));
+    company.cash_invoice(base::make_date(2026, 12, 20), s.g.S_DEFCLI);
   }
   dtemp_area(s).zap();
   s.tables().close_all();

@@ -66,11 +66,21 @@ bool last_and_empty(table::WorkArea& dtemp, uint32_t recno) {
   return base::rtrim(data::get(dtemp, &DtempRecord::NUMREF)).empty();
 }
 
-// Scrolls the window rows by `lines` (> 0 up).
-void scroll_window(ui::Session& s, const LineEditor& ed, int lines) {
+// Scrolls the window rows one up (`up`) or down, after XREGACT moved, and draws the row
+// scrolled onto (the last or the first) whole from its dtemp record: the field values the
+// line read shows stand between the box's column lines.
+void scroll_window(ui::Session& s, const DocumentWork& doc, const LineEditor& ed, bool up) {
   ui::ColorGuard colour(s.screen());
   s.screen().set_color(box_colour(s));
-  s.screen().scroll(ed.P_LIN1, 1, ed.P_LIN2, 78, lines);
+  s.screen().scroll(ed.P_LIN1, 1, ed.P_LIN2, 78, up ? 1 : -1);
+  const int row = up ? ed.X_NLINS : 1;
+  table::WorkArea& dtemp = dtemp_area(s);
+  dtemp.go_to(ed.XREGACT + static_cast<uint32_t>(row) - 1);
+  if (dtemp.eof()) {
+    BLA_DESG(s, doc, ed, row);
+  } else {
+    LIN_DESG(s, doc, ed, data::read<DtempRecord>(dtemp), row);
+  }
 }
 
 // The keys TECLASEDI answers during a line read.
@@ -352,7 +362,7 @@ EditEnd ACT_DESG(ui::Session& s, DocumentWork& doc, int first_row, int last_row)
         if (ed.P_MOVIM >= count()) append_empty_line(s, doc);
         if (ed.XPOSBAR == ed.X_NLINS) {
           ed.XREGACT += 1;
-          scroll_window(s, ed, 1);
+          scroll_window(s, doc, ed, true);
         } else {
           ed.XPOSBAR += 1;
         }
@@ -361,7 +371,7 @@ EditEnd ACT_DESG(ui::Session& s, DocumentWork& doc, int first_row, int last_row)
       case LineEvent::kUp:
         if (ed.XPOSBAR == 1 && ed.XREGACT > 1) {
           ed.XREGACT -= 1;
-          scroll_window(s, ed, -1);
+          scroll_window(s, doc, ed, false);
         } else if (ed.XPOSBAR > 1) {
           ed.XPOSBAR -= 1;
         }

@@ -34,7 +34,9 @@ class LineEditing : public testing::SalesTest {
 };
 
 // Nine lines in a window of seven: Down past the last row scrolls, End shows the last line
-// first, Home the first, PgDn a window further.
+// first, Home the first, PgDn a window further.  The line being read stands between the
+// box's column lines wherever it is, also on a row the window scrolled onto (below or above,
+// or a new empty line after the last).
 TEST_F(LineEditing, MovingThroughMoreLinesThanTheWindowHolds) {
   std::vector<Line> lines;
   for (int k = 1; k <= 9; ++k) lines.push_back({"R1", 1, 100, 0, "S", "L" + std::to_string(k)});
@@ -53,7 +55,9 @@ TEST_F(LineEditing, MovingThroughMoreLinesThanTheWindowHolds) {
       {{key::kPgDn}, "L8", 11},
       {{key::kEnd, key::kUp}, "L8", 11},
       {{key::kPgDn, key::kPgUp}, "L1", 11},
+      {std::vector<int>(9, key::kDown), "L4", 17},
   };
+  const std::string bar = base::utf8_to_cp850("│");
   for (const Case& c : cases) {
     term().shots().clear();
     term().keys({key::kEnter, key::kF6});
@@ -68,6 +72,8 @@ TEST_F(LineEditing, MovingThroughMoreLinesThanTheWindowHolds) {
     EXPECT_EQ(shot.cell(c.bar_row == 11 ? 12 : 11, 18).attr,
               console::parse_color_pair("W+/N").value_or(0))
         << c.keys.size();
+    for (int col : {1, 17, 41, 43, 52, 63, 70, 78})
+      EXPECT_EQ(shot.text_at(c.bar_row, col, 1), bar) << c.keys.size() << " column " << col;
   }
 }
 

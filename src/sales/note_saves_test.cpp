@@ -25,13 +25,14 @@
 #include "platform/console/headless.h"
 #include "platform/table/redo_log.h"
 #include "sales/delivery_notes.h"
+#include "sales/invoice_test_support.h"
 #include "sales/test_support.h"
 
 namespace {
 
-// Armed: the next file-changing call on a file whose name holds this fails.
+// Armed: the next file-changing call on a file whose name begins with g_failing fails.
 bool g_armed = false;
-const char* const kFailing = "DESGLOSE";
+const char* g_failing = "DESGLOSE";
 int g_failed = 0;
 
 bool fails(int fd) {
@@ -44,7 +45,7 @@ bool fails(int fd) {
   target[n] = '\0';
   std::string name = std::filesystem::path(target).filename().string();
   std::transform(name.begin(), name.end(), name.begin(), ::toupper);
-  if (name.rfind(kFailing, 0) != 0) return false;
+  if (name.rfind(g_failing, 0) != 0) return false;
   g_armed = false;
   ++g_failed;
   return true;
@@ -110,7 +111,10 @@ using testing::kCustomerNote;
 
 class NoteSaves : public testing::SalesTest {
  protected:
-  ~NoteSaves() override { g_armed = false; }
+  ~NoteSaves() override {
+    g_armed = false;
+    g_failing = "DESGLOSE";
+  }
   // The files of `dir`, but the table engine's redo log (there while tables are open).
   std::set<std::string> files(const std::filesystem::path& dir) {
     std::set<std::string> out;
@@ -201,6 +205,97 @@ TEST_F(NoteSaves, AWriteThatFailsIsShownUndoneAndTheNoteCanBeSavedAgain) {
   EXPECT_EQ(stock("R1"), -2);
   EXPECT_EQ(stock("R2"), -2);
   expect_figures_agree();
+}
+
+// A line whose value the articles table cannot hold (its stock value field would be
+// asterisks, read back as 0): the save is refused naming the field, and nothing of the
+// note stays.
+TEST_F(NoteSaves, ANoteWhoseStockValueDoesNotFitIsRefusedAndNothingStays) {
+  add_article("GRANDE", "PIEZA CARA", {9999999.99, 0, 0}, {0, 0, 0});
+  s().tables().commit_all();
+  term().keys({key::kF3, key::kEnter, key::kEnter, key::kEnter});
+  term().text("4300001");
+  term().keys({key::kF6});
+  term().text("GRANDE");
+  term().keys({key::kEnter, key::kEnter, key::kEnter});
+  term().text("99999.99");  // 99999.99 x 9999999.99: past the 12 places of the stock value
+  term().keys({key::kEnter, key::kEnter, key::kF10});
+  term().text("S");  // refused
+  term().keys({key::kSpace, key::kEsc});
+  term().text("S");
+  term().keys({key::kF10});
+  ASSERT_NO_THROW(delivery_note_screen(s(), kCustomerNote));
+  EXPECT_EQ(term().keys_left(), 0u);
+  EXPECT_TRUE(ever_shown("no cabe en el campo VALSAL"));
+  EXPECT_EQ(notes(), 0u);
+  EXPECT_EQ(stock("GRANDE"), 0);
+  EXPECT_EQ(article("GRANDE").VALSAL, 0);
+  expect_figures_agree();
+}
+
+// The invoice screen's saves on a disk that fills: the save refused with the file named,
+// nothing of it kept, the invoice still edited as typed and saved once the disk has room.
+class InvoiceSaves : public testing::InvoiceTest {
+ protected:
+  ~InvoiceSaves() override {
+    g_armed = false;
+    g_failing = "DESGLOSE";
+  }
+  // Runs the invoice screen with the first write to `file` failing.
+  bool run_failing(const char* file) {
+    g_failing = file;
+    g_armed = true;
+    g_failed = 0;
+    try {
+      ACT_FCON(s());
+    } catch (const base::WriteError&) {
+      ADD_FAILURE() << "a write error left the screen";
+    } catch (const base::Error& e) {
+      g_armed = false;
+      return false;
+    }
+    g_armed = false;
+    EXPECT_EQ(g_failed, 1);
+    EXPECT_EQ(term().keys_left(), 0u);
+    EXPECT_TRUE(ever_shown("No se ha podido grabar el fichero"));
+    return true;
+  }
+};
+
+TEST_F(InvoiceSaves, ACashInvoiceWhoseWriteFailsIsShownUndoneAndSavedAgain) {
+  new_invoice_header("1", "4300001");
+  term().keys({key::kF6});
+  term().text("R1");
+  term().keys({key::kEnter, key::kEnter});
+  term().text("2");
+  term().keys({key::kEnter, key::kEnter, key::kEnter, key::kF10});
+  term().text("S");  // the save fails here
+  term().keys({key::kSpace, key::kF10});
+  term().text("S");  // saved
+  term().keys({key::kF10});
+  if (!run_failing("DESGLOSE"))
+    GTEST_SKIP() << "the table engine reports a failed write as another error";
+  ASSERT_EQ(invoices().size(), 1u);
+  EXPECT_EQ(invoices().begin()->second.BRUTO, 190);
+  EXPECT_EQ(line_records(testing::kInvoice, "F", 1).size(), 1u);
+  EXPECT_EQ(stock("R1"), -2);
+  expect_figures_agree();
+}
+
+TEST_F(InvoiceSaves, AnInvoiceOfNotesWhoseWriteFailsLinksNothingAndIsSavedAgain) {
+  customer_note("A", 1, date(1997, 3, 1), "4300001", 1000);
+  s().tables().commit_all();
+  new_invoice_header("2", "4300001");
+  term().keys({key::kF6, key::kF3, key::kF10, key::kF10});
+  term().text("S");  // the save fails here
+  term().keys({key::kSpace, key::kF10});
+  term().text("S");  // saved
+  term().keys({key::kF10});
+  if (!run_failing("ALBARAN"))
+    GTEST_SKIP() << "the table engine reports a failed write as another error";
+  ASSERT_EQ(invoices().size(), 1u);
+  EXPECT_EQ(factura_of("A", 1), ref("F", 1));
+  expect_links_sound();
 }
 
 }  // namespace

@@ -65,4 +65,19 @@ void LEEDESG(ui::Session& s, printing::Variables& line, printing::Variables& doc
   document["XDCO"] = totals.XDCO;
 }
 
+printing::LineReader printed_lines() {
+  return [](ui::Session& s, printing::Variables& line, printing::Variables& document) {
+    LEEDESG(s, line, document);
+  };
+}
+
+printing::Variables printed_document(
+    const std::map<std::string, std::string, std::less<>>& values) {
+  printing::Variables out;
+  for (const auto& [name, value] : values) out[name] = value;
+  out["XTIM"] = 0.0;
+  out["XDCO"] = 0.0;
+  return out;
+}
+
 }  // namespace sales

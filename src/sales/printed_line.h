@@ -4,6 +4,7 @@
 // The printed form of a document line: the values of the line template's variables for the
 // current DESGLOSE record.  Filling the template with them belongs to the document formats.
 
+#include <map>
 #include <string>
 
 #include "printing/document_print.h"
@@ -29,6 +30,11 @@ PrintedLine LEEDESG(ui::Session& s, PrintedTotals& totals);
 // The same as the document formats read it (printing::LineReader): the line's variables into
 // `line`, the running sums XTIM and XDCO of `document` carried on.
 void LEEDESG(ui::Session& s, printing::Variables& line, printing::Variables& document);
+// That LEEDESG as the drivers take it.
+printing::LineReader printed_lines();
+// The template variables of a document (texts, by name) as the drivers take them, with the
+// running sums XTIM and XDCO of its lines at 0.
+printing::Variables printed_document(const std::map<std::string, std::string, std::less<>>& values);
 
 }  // namespace sales
 

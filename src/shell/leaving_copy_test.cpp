@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/base/scope.h"
 #include "backup/copies.h"
 #include "backup/leaving.h"
 #include "backup/test_support.h"
@@ -117,14 +118,19 @@ TEST(LeavingCopy, SalirTakesTheDaysCopyOnceShowingHowFarItHasGone) {
   }
 
   // Leaving again the same day takes no second copy and shows no box; the next day does.
+  // (Each time the company's directory is moved to where the next run of the program has its
+  // own; the copies taken where it was count as its own.)
   struct Later {
     std::time_t at;
     std::size_t copies;
   };
+  const fs::path aside = h.dir.path().string() + ".movido";
   for (const Later later : {Later{noon() + 3600, 1}, Later{noon() + 86400, 2}}) {
     ShellHarness again;
     fs::remove_all(again.dir.path());
     fs::copy(h.dir.path(), again.dir.path());
+    fs::rename(h.dir.path(), aside);
+    const base::ScopeExit back([&] { fs::rename(aside, h.dir.path()); });
     take_copies(again, later.at);
     leave(again, false);
     ASSERT_EQ(again.run_main(), Ended::kProgramEnd);

@@ -156,7 +156,8 @@ TEST_F(MainMenuRun, ARunTimeErrorInsideAnOptionReturnsToTheMenuWithTheTablesOpen
   };
   h_.term.keys({key::kEnter, key::kEnter, ' '});             // the error, its key
   h_.term.keys({key::kEnter, key::kDown, key::kEnter});       // Entidades runs
-  h_.term.keys({'F', key::kDown, key::kDown, key::kDown, key::kEnter, ' '});  // not built yet
+  h_.s.hooks.routines.erase("ACT_MOVI");  // an option whose routine is missing
+  h_.term.keys({'F', key::kDown, key::kDown, key::kDown, key::kEnter, ' '});
   then_leave();
   EXPECT_FALSE(run_menu());
   EXPECT_EQ(ran_, (std::vector<std::string>{"ACT_CLIE"}));

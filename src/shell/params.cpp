@@ -1,5 +1,6 @@
 #include "shell/params.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -67,13 +68,38 @@ const std::array<Copy, 19> kCopies = {{
     {&W::XDEFCLI, &R::DEFCLI},
 }};
 
+// The length of the longest entity code on file (0 when there is none, or the table is not
+// open).
+int longest_entity_code(ui::Session& s) {
+  table::WorkArea* a = s.tables().area(data::kAreaClientes);
+  if (a == nullptr) return 0;
+  table::AreaGuard back(s.tables(), *a);
+  std::size_t longest = 0;
+  for (a->go_top(); !a->eof(); a->skip(1)) {
+    longest = std::max(longest, base::rtrim(data::get(*a, &data::ClientesRecord::CUENTA)).size());
+  }
+  return static_cast<int>(longest);
+}
+
+// A code length shorter than the codes on file: every screen keeps the first S_MAXNIVEL
+// characters of a code and writes them back, so the codes of what is saved afterwards would
+// be cut.  Refused with the reason.
+bool shorter_than_the_codes(ui::Session& s, double maxnivel, int longest) {
+  if (maxnivel >= longest) return false;
+  const std::string n = std::to_string(longest);
+  ui::ZOLERRORB(s, "La longitud no puede ser menor que "_cp + n +
+                       ": hay entidades con códigos de "_cp + n + " caracteres."_cp);
+  return true;
+}
+
 // The restricted fields once more before a save (leaving a field with Up skips its check):
 // the first one refused is named in the error box.
-bool VAL_PARA(ui::Session& s, const ParamsWork& x) {
+bool VAL_PARA(ui::Session& s, const ParamsWork& x, int longest_code) {
   const double maxnivel = x.XMAXNIVEL.number_or_zero();
   if (maxnivel < 5 || maxnivel > 8) {
     return ui::ZOLERRORB(s, "La longitud de los códigos de entidad debe estar entre 5 y 8."_cp);
   }
+  if (shorter_than_the_codes(s, maxnivel, longest_code)) return false;
   if (!one_of(x.XDEFTIPO, "12")) {
     return ui::ZOLERRORB(s, "El tipo de factura por defecto debe ser 1 o 2.");
   }
@@ -84,12 +110,17 @@ bool VAL_PARA(ui::Session& s, const ParamsWork& x) {
   return true;
 }
 
-// The form over the edit copies; false when it was left with Esc.
-bool edit_params(ui::Session& s, ParamsWork& x) {
+// The form over the edit copies; false when it was left with Esc.  `longest_code`: the
+// length of the longest entity code on file.
+bool edit_params(ui::Session& s, ParamsWork& x, int longest_code) {
   ui::CLEAR_GETS(s);
   s.screen().set_color(s.palette(1));
+  const ui::Validation in_range = ui::range_check(5, 8);
   ui::SAY_GET(s, 3, 3, "Longitud de los códigos de entidad: "_cp, x.XMAXNIVEL, "XMAXNIVEL", "9",
-              ui::range_check(5, 8));
+              [&s, in_range, longest_code](const base::Value& v, bool changed) {
+                return in_range(v, changed) &&
+                       !shorter_than_the_codes(s, v.number_or_zero(), longest_code);
+              });
   ui::SAY_GET(s, 4, 3, "Nombre de la empresa       :", x.XNOMEMP, "XNOMEMP");
   ui::SAY_GET(s, 5, 3, "Grupo de Clientes          :", x.XGRPCLIE, "XGRPCLIE", "@!");
   ui::SAY_GET(s, 6, 3, "Grupo de Proveedores       :", x.XGRPPROV, "XGRPPROV", "@!");
@@ -189,9 +220,10 @@ void ACT_PARA(ui::Session& s) {
   screen.write(23, 0, "Complete la información. Pulse <ESC> para cancelar."_cp);
   screen.write(24, 0, "Pulse <F10> para terminar cambios");
 
+  const int longest_code = longest_entity_code(s);
   for (;;) {
-    if (!edit_params(s, x)) break;
-    if (!VAL_PARA(s, x)) continue;
+    if (!edit_params(s, x, longest_code)) break;
+    if (!VAL_PARA(s, x, longest_code)) continue;
     if (ui::CONFIRMA(s, "Confirme modificaciones (S/N)", "SN") != "S") break;
     ParamsaRecord changed = record;
     for (const Copy& c : kCopies) data::set_value(changed, c.field, x.*c.x);

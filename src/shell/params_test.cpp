@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "data/catalogue.h"
 #include "data/open_tables.h"
 #include "data/records.h"
+#include "data/upgrade.h"
 #include "platform/base/text.h"
 #include "platform/table/workarea.h"
 #include "shell/test_support.h"
@@ -162,6 +164,33 @@ TEST_F(ParameterScreen, RefusedValuesKeepTheCursorInTheirField) {
   EXPECT_EQ(record().DEFTIPO, "1");
   EXPECT_TRUE(record().COLOR);
   EXPECT_TRUE(h_.s.g.S_COLOR);
+}
+
+// With entities on file, the code length cannot go below their codes: every screen keeps the
+// first S_MAXNIVEL characters of a code and writes them back, so a shorter length would cut
+// the codes of the entities, articles and documents saved afterwards.  Refused on leaving the
+// field and again on F10; as long as the codes or longer is taken.
+TEST_F(ParameterScreen, TheCodeLengthDoesNotGoBelowTheCodesOnFile) {
+  data::ACTUALIZA(h_.s);
+  data::ABR_TODO(h_.s);
+  for (const char* code : {"4300001", "40001"}) {
+    data::ClientesRecord c;
+    c.CUENTA = code;
+    c.NOMBRE = "ENTIDAD";
+    data::append(*h_.s.tables().area(data::kAreaClientes), c);
+  }
+  h_.term.keys({'5', key::kSpace, '6', key::kSpace, key::kUp, key::kF10, key::kSpace});
+  h_.term.keys({'7', key::kF10, 'S'});
+  ACT_PARA(h_.s);
+  const std::string message = "La longitud no puede ser menor que 7";
+  EXPECT_EQ(h_.term.times_seen(5, message), 3);  // 5 and 6 on leaving, 6 again on F10
+  EXPECT_EQ(record().MAXNIVEL, 7);
+  EXPECT_EQ(h_.s.g.S_MAXNIVEL, 7);
+  // A longer length is taken.
+  h_.term.keys({'8', key::kF10, 'S'});
+  ACT_PARA(h_.s);
+  EXPECT_EQ(record().MAXNIVEL, 8);
+  h_.s.tables().close_all();
 }
 
 }  // namespace

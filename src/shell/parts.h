@@ -12,8 +12,7 @@
 //   the day's copy on leaving     backup::install_leaving_copy
 //   the routines by name          every menu option's routine (menu_routines); the listings
 //                                 and labels of the screens' F2 and F8 (LIS_CLIE, ETI_CLIE,
-//                                 LIS_ARTI) come with their screens: until then they report
-//                                 "Rutina no definida" like an unknown menu option
+//                                 LIS_ARTI)
 //
 // A hook a layer calls while nothing is set is that same run-time error.
 

@@ -1,5 +1,5 @@
-// The whole program put together: every hook set in one place, and an advertised key whose
-// routine does not exist yet reporting it as the menu does.
+// The whole program put together: every hook set in one place, and the screens' advertised
+// keys running their routines.
 
 #include "shell/parts.h"
 
@@ -36,24 +36,31 @@ TEST(InstallParts, SetsEveryHookOfTheLayers) {
   for (const auto& [name, routine] : menu_routines()) {
     EXPECT_EQ(s.hooks.routines.count(name), 1u) << name;
   }
+  for (const char* name : {"LIS_CLIE", "ETI_CLIE", "LIS_ARTI"})
+    EXPECT_EQ(s.hooks.routines.count(name), 1u) << name;
 }
 
-// From the menu to the customers, F2: the error report names the missing listing routine,
-// and after its key the menu goes on with the tables open.
-TEST(InstallParts, AnAdvertisedKeyWithoutItsRoutineReportsRutinaNoDefinida) {
+// From the menu to the customers and the articles: F2 and F8 run the listings and the
+// labels, Esc brings each screen back, and the menu goes on.
+TEST(InstallParts, TheScreensKeysRunTheListingsAndTheLabels) {
   ShellHarness h;
+  h.term.keep_shots();
   h.term.key('N');                                       // no colour
   h.term.keys({'A', key::kDown, key::kEnter});           // Almacén, 2. Entidades
-  h.term.keys({key::kF2, key::kSpace});                  // the report, its key
+  h.term.keys({key::kF2, key::kEsc});                    // the listings, Esc on their menu
+  h.term.keys({key::kF8, key::kEsc});                    // the labels, Esc in their form
+  h.term.keys({key::kF10});
   h.term.keys({'A', key::kEnter});                       // 1. Artículos
-  h.term.keys({key::kF2, key::kSpace});
+  h.term.keys({key::kF2, key::kEsc});
+  h.term.keys({key::kF10});
   h.term.keys({'S', key::kEnter, 'S'});                  // Salir
   ASSERT_EQ(h.run_main(), Ended::kProgramEnd);
   EXPECT_EQ(h.term.keys_left(), 0u);
-  const std::string report = h.report.str();
-  EXPECT_NE(report.find("Rutina no definida: LIS_CLIE"), std::string::npos) << report;
-  EXPECT_NE(report.find("Rutina no definida: LIS_ARTI"), std::string::npos) << report;
-  EXPECT_NE(report.find("Llamado por CON_CLIE("), std::string::npos) << report;
+  EXPECT_EQ(h.report.str(), "");
+  EXPECT_TRUE(h.term.ever_seen(2, "LISTADOS DE ENTIDADES"));
+  EXPECT_TRUE(h.term.ever_seen(2, "ETIQUETAS DE ENTIDADES DE"));
+  EXPECT_TRUE(h.term.ever_seen(2, "LISTADOS DE ARTICULOS"));
+  EXPECT_TRUE(h.term.ever_seen(2, "FICHERO DE CLIENTES Y PROVEEDORES"));
   EXPECT_NE(h.seen(12).find("Gracias por usar ZOL Velmora"), std::string::npos);
 }
 

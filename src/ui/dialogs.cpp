@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -100,8 +101,10 @@ bool MENSAJE(Session& s, std::string_view text, std::string_view colour) {
   console::Screen& screen = s.screen();
   ColorGuard keep_colour(screen);
   screen.set_color(colour);
-  screen.clear(0, 0, 0, console::kCols - 1);
-  screen.write(0, 0, text);
+  // The row in one write, so that work in progress shown at that moment shows the message
+  // whole (a clear and then the text would be shown with the row still blank).
+  screen.write(0, 0, base::padr(text, console::kCols));
+  screen.set_cursor(0, std::min(static_cast<int>(text.size()), console::kCols - 1));
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/cp850.h"
+#include "platform/base/text.h"
 #include "platform/console/color.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
@@ -72,6 +73,35 @@ TEST_F(ScreenReporterTest, FatalEndGoesToTheEntryAndTheQuestionTakesSOrN) {
   EXPECT_TRUE(s_.reporter().confirm({"¿Guardar los registros completos y seguir? (S/N)"_cp}));
   term_.keys({'n'});
   EXPECT_FALSE(s_.reporter().confirm({"¿Seguir? (S/N)"_cp}));
+}
+
+// A line of the question longer than the box can hold (the table engine's account of a
+// damage) is broken at its blanks, as wide as the question's other lines: nothing of it is
+// cut off at the edge of the screen.
+TEST_F(ScreenReporterTest, AQuestionLineTooLongForTheScreenIsBrokenNotCut) {
+  term_.keep_shots();
+  term_.keys({'s'});
+  const std::string damage =
+      "la cabecera indica 120 registros y el fichero solo tiene 98 completos (el siguiente "
+      "está cortado)."_cp;
+  const std::vector<std::string> lines = {
+      "El fichero ARTIC.DBF está dañado:"_cp, damage,
+      "Se pueden guardar los 98 registros completos en un fichero nuevo;",
+      "¿Guardar los registros completos y seguir? (S/N)"_cp};
+  EXPECT_TRUE(s_.reporter().confirm(lines));
+  ASSERT_FALSE(term_.shots().empty());
+  const console::Screen& shot = term_.shots().back();
+  std::string shown;
+  int box_left = 80;  // the frame's column (the rows start with blanks: bytes are columns)
+  for (int r = 0; r < console::kRows; ++r) {
+    const std::string row = base::cp850_to_utf8(shot.row_text(r));
+    const std::size_t a = row.find("║"), b = row.rfind("║");
+    if (a == std::string::npos || a == b) continue;
+    shown += base::alltrim(row.substr(a + 3, b - a - 3)) + " ";
+    box_left = std::min(box_left, static_cast<int>(a));
+  }
+  EXPECT_NE(shown.find(base::cp850_to_utf8(damage)), std::string::npos) << shown;
+  EXPECT_GT(box_left, 0);  // the box no wider than the other lines need
 }
 
 TEST_F(ScreenReporterTest, DataRoutinesAreNamedInTheCallChain) {

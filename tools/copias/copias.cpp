@@ -188,15 +188,20 @@ std::string dd_mm_yyyy(base::Date d) {
   return buf;
 }
 
-std::string copy_line(std::size_t n, const backup::CopyFile& c) {
+// A copy of another data directory (two directories of one company may share the folder)
+// says whose it is.
+std::string copy_line(std::size_t n, const backup::CopyFile& c, const fs::path& dir) {
   const std::string num = std::to_string(n);
-  return std::string(num.size() < 4 ? 4 - num.size() : 0, ' ') + num + "  " + c.when() + "  " +
-         c.path.filename().string() + "  (" + size_text(c.size) + ")\n";
+  std::string line = std::string(num.size() < 4 ? 4 - num.size() : 0, ' ') + num + "  " +
+                     c.when() + "  " + c.path.filename().string() + "  (" + size_text(c.size) + ")";
+  if (!backup::copy_of(c, dir)) line += "  de " + c.source.string();
+  return line + "\n";
 }
 
-void list(const fs::path& folder, const std::vector<backup::CopyFile>& copies) {
+void list(const fs::path& folder, const std::vector<backup::CopyFile>& copies,
+          const fs::path& dir) {
   say("Copias guardadas en " + folder.string() + ":\n");
-  for (std::size_t i = 0; i < copies.size(); ++i) say(copy_line(i + 1, copies[i]));
+  for (std::size_t i = 0; i < copies.size(); ++i) say(copy_line(i + 1, copies[i], dir));
 }
 
 // The data directory held for this command; refused (nullopt, message given) while the
@@ -254,7 +259,7 @@ int show_list(const fs::path& dir) {
       say("No hay ninguna copia en " + folder.path.string() + ".\n");
       return kDone;
     }
-    list(folder.path, copies);
+    list(folder.path, copies, dir);
     return kDone;
   } catch (const base::Error& e) {
     error(message(e));
@@ -278,7 +283,7 @@ struct Choice {
 
 // The copy of `day` (at `time` when given), asking which when the day has several.
 Choice choose_of_day(const std::vector<backup::CopyFile>& copies, base::Date day,
-                     std::optional<std::pair<int, int>> time) {
+                     std::optional<std::pair<int, int>> time, const fs::path& dir) {
   std::vector<backup::CopyFile> of_day;
   for (const auto& c : copies)
     if (c.date == day && (!time || (c.hour == time->first && c.minute == time->second)))
@@ -290,12 +295,16 @@ Choice choose_of_day(const std::vector<backup::CopyFile>& copies, base::Date day
                        (time ? " a las " + hh_mm(*time) : std::string()) + ".";
     return choice;
   }
-  if (of_day.size() == 1) {
+  // One copy of this directory is taken as it is; a copy of another directory is shown,
+  // with whose it is, and asked for.
+  if (of_day.size() == 1 && backup::copy_of(of_day.front(), dir)) {
     choice.copy = of_day.front();
     return choice;
   }
-  say("Hay " + std::to_string(of_day.size()) + " copias del " + dd_mm_yyyy(day) + ":\n");
-  for (std::size_t i = 0; i < of_day.size(); ++i) say(copy_line(i + 1, of_day[i]));
+  say(of_day.size() == 1 ? "Hay una copia del " + dd_mm_yyyy(day) + ", de otro directorio de datos:\n"
+                         : "Hay " + std::to_string(of_day.size()) + " copias del " + dd_mm_yyyy(day) +
+                               ":\n");
+  for (std::size_t i = 0; i < of_day.size(); ++i) say(copy_line(i + 1, of_day[i], dir));
   for (;;) {
     const auto answer =
         ask("Número de la copia (1-" + std::to_string(of_day.size()) + "; Intro: ninguna): ");
@@ -346,7 +355,7 @@ int restore(const fs::path& dir, const std::vector<std::string>& args) {
           return kFailed;
         }
       }
-      const Choice choice = choose_of_day(copies, day, time);
+      const Choice choice = choose_of_day(copies, day, time, dir);
       if (choice.day_has_none) {
         error(base::lower(choice.none_text.substr(0, 1)) + choice.none_text.substr(1));
         return kFailed;
@@ -357,7 +366,7 @@ int restore(const fs::path& dir, const std::vector<std::string>& args) {
       }
       chosen = choice.copy;
     } else {
-      list(folder.path, copies);
+      list(folder.path, copies, dir);
       while (!chosen) {
         const auto answer =
             ask("Fecha de la copia que quiere restaurar (dd-mm-aaaa [hh:mm]; Intro: ninguna): ");
@@ -379,7 +388,7 @@ int restore(const fs::path& dir, const std::vector<std::string>& args) {
               dd_mm_yyyy(copies.back().date) + "), con la hora detrás si quiere.\n");
           continue;
         }
-        const Choice choice = choose_of_day(copies, day, time);
+        const Choice choice = choose_of_day(copies, day, time, dir);
         if (choice.day_has_none) say(choice.none_text + "\n");
         chosen = choice.copy;
       }

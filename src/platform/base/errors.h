@@ -26,8 +26,9 @@ namespace base {
 //   IMPRESORA  print destinations and listings (printing)
 //   COPIAS   the copies of the data directory (backup)
 // The table engine's sub-codes: 1001 open, 1004 create, 1010 read, 1011 write, 1012 damaged
-// file, 1020-1023 a bad argument (type, field, key), 1030 a file used after closing,
-// 2001 work areas, 3001 transactions.
+// file, 1020-1023 a bad argument (type, field, key), 1024 a number too wide for its field (a
+// WriteError: nothing is stored), 1030 a file used after closing, 2001 work areas,
+// 3001 transactions.
 class Error : public std::runtime_error {
  public:
   Error(std::string subsystem, int subcode, std::string description, std::string operation = {},

@@ -293,7 +293,9 @@ void write_text_file(const std::filesystem::path& file, std::string_view bytes) 
   scratch += ".~" + std::to_string(::getpid());
   int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fail(kCreateCode, "Create error", file, errno);
-  bool written = write_all(fd, bytes);
+  // On the disk before it replaces the old file: a crash or a power cut leaves one of the
+  // two whole.
+  bool written = write_all(fd, bytes) && ::fdatasync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && written) {
     written = false;
@@ -307,6 +309,13 @@ void write_text_file(const std::filesystem::path& file, std::string_view bytes) 
     err = errno;
     ::unlink(scratch.c_str());
     fail(kWriteCode, "Write error", file, err);
+  }
+  // The rename reaches the disk with its directory.
+  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
   }
 }
 

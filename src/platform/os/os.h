@@ -72,8 +72,9 @@ std::optional<std::filesystem::path> find_file(const std::filesystem::path& dir,
 // The whole file as bytes.  A missing or unreadable file throws base::OpenError.
 std::string read_text_file(const std::filesystem::path& file);
 // Writes the bytes as the whole file (creating or replacing it).  The new contents go to a
-// scratch file beside it first and replace the old file only when completely written, so a
-// failed write leaves the old file as it was.
+// scratch file beside it first, are flushed to the disk and replace the old file only when
+// completely written, so a failed write, a crash or a power cut leaves the old file or the
+// new one, whole.
 void write_text_file(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace os

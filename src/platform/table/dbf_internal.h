@@ -159,7 +159,7 @@ inline void today_ymd(char* p) {
   p[2] = static_cast<char>(tm.tm_mday);
 }
 
-// A number as the field stores it: the run time's STR(x, width, decimals), which rounds half
+// A number as the field stores it: STR(x, width, decimals) of the expressions, which rounds half
 // away from zero on the decimal form of the value and gives asterisks when it does not fit.
 inline void format_number(double x, int width, int decimals, char* out) {
   base::str_into(x, width, decimals, out);

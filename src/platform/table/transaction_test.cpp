@@ -29,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDirTest;
+using testing::copy_data_dir;
+using testing::wait_for_locks;
 
 // Two tables with indexes, as a save sees them: document lines (memo notes, two indexes) and
 // articles (one index).
@@ -72,19 +74,8 @@ struct DirState {
 // program ended between a table's last write and its stamp) is built again, as the open
 // routines of the program do.
 DirState read_dir(const fs::path& dir, bool rebuild = false) {
-  // A process killed while its flushes ran in threads lets go of its locks a moment after
-  // it is reaped: wait for them, as a program started again would.
-  for (const char* table : {"LINES", "ARTS"}) {
-    for (int i = 0; i < 200; ++i) {
-      try {
-        DbfFile::open(dir, table);
-        break;
-      } catch (const base::OpenError& e) {
-        if (e.os_code() != EWOULDBLOCK) break;
-        ::usleep(10000);
-      }
-    }
-  }
+  wait_for_locks(dir, "LINES");
+  wait_for_locks(dir, "ARTS");
   DirState d;
   Workspace ws(dir);
   try {
@@ -189,28 +180,12 @@ class TransactionTest : public TempDirTest {
   }
   // The save run through once on a copy of `start` in `work`: the engine's calls it made.
   uint64_t calls_of_save(const fs::path& start, const fs::path& work) {
-    copy_dir(start, work);
+    copy_data_dir(start, work);
     Workspace ws(work);
     open_all(ws);
     io::reset();
     save(ws);
     return io::calls();
-  }
-
-  // Copies of the data directory, modification times kept (a copy that moves them makes the
-  // indexes stale, and the next open would rebuild them).
-  void copy_dir(const fs::path& from, const fs::path& to) {
-    fs::remove_all(to);
-    fs::create_directories(to);
-    for (const auto& e : fs::directory_iterator(from)) {
-      if (!e.is_regular_file()) continue;
-      const fs::path dst = to / e.path().filename();
-      fs::copy_file(e.path(), dst);
-      struct stat st {};
-      ::stat(e.path().c_str(), &st);
-      const timespec times[2] = {st.st_atim, st.st_mtim};
-      ::utimensat(AT_FDCWD, dst.c_str(), times, 0);
-    }
   }
 };
 
@@ -344,7 +319,7 @@ TEST_F(TransactionTest, RecoveryPlaysBackASealedJournalAndIgnoresAnIncompleteOne
   const fs::path start = move_to_start();
   const fs::path work = dir_ / "work";
   const DirState before = read_dir(start);
-  copy_dir(start, work);
+  copy_data_dir(start, work);
   const pid_t pid = ::fork();
   if (pid == 0) {
     Workspace ws(work);
@@ -371,7 +346,7 @@ TEST_F(TransactionTest, RecoveryPlaysBackASealedJournalAndIgnoresAnIncompleteOne
   EXPECT_EQ(back.problem, "");
   EXPECT_EQ(back, before);
   // The first segment cut short: not played, removed.
-  copy_dir(start, work);
+  copy_data_dir(start, work);
   spit(work / kJournalName, journal.substr(0, journal::kHeaderSize + journal::kSegmentHead + 10));
   EXPECT_EQ(journal::read(slurp(work / kJournalName)).segments, 0u);
   EXPECT_FALSE(recover(work).rolled_back);
@@ -407,7 +382,7 @@ TEST_F(TransactionTest, ACrashAtAnyPointLeavesTheStateBeforeOrAfter) {
     ASSERT_GT(points, 10u);
     int befores = 0, afters = 0;
     for (uint64_t n = 1; n <= points + 1; ++n) {
-      copy_dir(start, work);
+      copy_data_dir(start, work);
       const pid_t pid = ::fork();
       if (pid == 0) {
         Workspace ws(work);
@@ -450,7 +425,7 @@ TEST_F(TransactionTest, AFullDiskAtAnyPointFailsTheSaveCleanlyAndARetrySucceeds)
     const DirState after = read_dir(work);
     int failed = 0;
     for (uint64_t n = 1; n <= points; ++n) {
-      copy_dir(start, work);
+      copy_data_dir(start, work);
       {
         Workspace ws(work);
         open_all(ws);
@@ -500,7 +475,7 @@ TEST_F(TransactionTest, ACrashWhileTheLogIsCheckpointedLeavesTheLastSave) {
     RedoLog::set_sizes(log_size, log_size);
     calls_of_save(start, work);
     const DirState after1 = read_dir(work);
-    copy_dir(start, work);
+    copy_data_dir(start, work);
     uint64_t ends[3] = {};
     {
       Workspace ws(work);
@@ -520,7 +495,7 @@ TEST_F(TransactionTest, ACrashWhileTheLogIsCheckpointedLeavesTheLastSave) {
     ASSERT_GT(ends[2], ends[1]);  // the close writes the held pages and flushes
     int counts[3] = {};
     for (uint64_t n = 1; n <= ends[2] + 1; ++n) {
-      copy_dir(start, work);
+      copy_data_dir(start, work);
       const pid_t pid = ::fork();
       if (pid == 0) {
         Workspace ws(work);
@@ -563,7 +538,7 @@ TEST_F(TransactionTest, RecoveryReplaysOnlyWholeCommittedRecords) {
   const DirState before = read_dir(start);
   calls_of_save(start, work);
   const DirState after1 = read_dir(work);
-  copy_dir(start, work);
+  copy_data_dir(start, work);
   const pid_t pid = ::fork();
   if (pid == 0) {
     Workspace ws(work);
@@ -616,7 +591,7 @@ TEST_F(TransactionTest, RecoveryReplaysOnlyWholeCommittedRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    copy_dir(start, work);
+    copy_data_dir(start, work);
     spit(work / kRedoLogName, c.log);
     const DirState now = read_dir(work);
     EXPECT_EQ(now.problem, "");
@@ -633,7 +608,7 @@ TEST_F(TransactionTest, RecoveryReplaysOnlyWholeCommittedRecords) {
 TEST_F(TransactionTest, ALiveProgramsLogIsNotReplayedByAnotherAndCheckpointsLeaveFilesWhole) {
   const fs::path start = move_to_start();
   const fs::path work = dir_ / "work";
-  copy_dir(start, work);
+  copy_data_dir(start, work);
   {
     Workspace ws(work);
     open_all(ws);
@@ -723,7 +698,7 @@ TEST_F(TransactionTest, DISABLED_RandomizedKills) {
   std::mt19937 pick(20260101);
   for (int run = 0; run < runs; ++run) {
     const uint32_t seed = pick();
-    copy_dir(start, work);
+    copy_data_dir(start, work);
     uint64_t points = 0;
     {
       Workspace ws(work);
@@ -737,7 +712,7 @@ TEST_F(TransactionTest, DISABLED_RandomizedKills) {
       points = io::calls();
     }
     const DirState after = read_dir(work);
-    copy_dir(start, work);
+    copy_data_dir(start, work);
     const bool by_hook = pick() % 2 == 0;
     const uint64_t at = 1 + pick() % (points + 1);
     const unsigned delay_us = pick() % 20000;

@@ -6,6 +6,8 @@
 
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
+#include "platform/base/numbers.h"
+#include "platform/base/text.h"
 #include "platform/table/transaction.h"
 
 namespace table {
@@ -440,9 +442,29 @@ int WorkArea::checked_field(std::string_view name) const {
 
 base::Value WorkArea::get(int field) { return dbf_->get(recno_, field); }
 
+// A number too wide for its numeric field would be stored as asterisks, which every reader
+// takes for 0: a stock value or a total would silently become nothing.  It is refused, before
+// anything changes, as a write that failed: the save it belongs to is undone and the user is
+// told which field could not hold which value.
+void WorkArea::check_fits(int field, const base::Value& v) const {
+  if (!v.is_number() || field < 0 || field >= dbf_->field_count()) return;
+  const FieldDef& f = dbf_->fields()[static_cast<size_t>(field)];
+  if (f.type != 'N') return;
+  char stored[256];  // a field is at most 255 bytes wide
+  const int width = std::clamp(f.width, 1, 255);
+  base::str_into(v.number(), width, f.decimals, stored);
+  if (stored[0] != '*') return;
+  throw base::WriteError("TABLA", 1024,
+                         "el valor " + base::alltrim(base::str(v.number(), 40, f.decimals)) +
+                             " no cabe en el campo " + f.name + " (N " + std::to_string(f.width) +
+                             "," + std::to_string(f.decimals) + ")",
+                         "put", dbf_->path().string());
+}
+
 void WorkArea::put(int field, const base::Value& v) {
   before_change();
   if (eof()) return;  // the phantom record ignores writes
+  check_fits(field, v);
   std::array<std::string, kMaxIndexes> old_keys;
   bool keys = false;
   for (size_t i = 0; i < orders_.size(); ++i)
@@ -495,9 +517,10 @@ uint32_t WorkArea::append_blank() {
 
 uint32_t WorkArea::append_values(std::span<const base::Value> values) {
   before_change();
+  const size_t n = std::min(values.size(), static_cast<size_t>(dbf_->field_count()));
+  for (size_t i = 0; i < n; ++i) check_fits(static_cast<int>(i), values[i]);
   Change change(*this);
   const uint32_t r = dbf_->append_blank();
-  const size_t n = std::min(values.size(), static_cast<size_t>(dbf_->field_count()));
   for (size_t i = 0; i < n; ++i) dbf_->put(r, static_cast<int>(i), values[i]);
   index_new_record(r);
   change.done();

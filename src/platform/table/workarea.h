@@ -99,7 +99,9 @@ class WorkArea {
   uint32_t record_count() const { return dbf_->record_count(); }
 
   // Fields of the current record, by 0-based position or by name (any case).  An unknown
-  // name is a base::RuntimeError.
+  // name is a base::RuntimeError.  A number too wide for its numeric field (which would be
+  // stored as asterisks) is a base::WriteError and changes nothing; so is it for
+  // append_values.
   int field_index(std::string_view name) const;
   base::Value get(int field);
   base::Value get(std::string_view name) { return get(checked_field(name)); }
@@ -193,6 +195,7 @@ class WorkArea {
   void note_damage(const std::string& file);
   void mark_damaged_files();  // the stamp of every damaged index cleared in its file
   void before_change();       // repairs, outside a transaction
+  void check_fits(int field, const base::Value& v) const;  // a number its field can hold
   void attach_files(TxState& tx);
   void stamp_indexes();       // with the table's stamp (made when it has none)
   void close_files();

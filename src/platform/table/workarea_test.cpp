@@ -200,6 +200,52 @@ TEST_F(WorkAreaTest, IndexOrderNavigationAndSeek) {
   EXPECT_THROW(a.set_order(5), base::RuntimeError);
 }
 
+// A number its field cannot hold would be stored as asterisks and read back as 0: it is
+// refused as a failed write, and neither the record nor its index entries change.
+TEST_F(WorkAreaTest, ANumberTooWideForItsFieldIsRefusedAndChangesNothing) {
+  WorkArea& a = lines(3);
+  a.create_index(kFiles[0], kKeys[0]);  // tipo+serie+str(numalb,6)
+  a.go_top();
+  const struct {
+    const char* field;
+    double value;
+    bool fits;
+  } cases[] = {
+      {"NUMALB", 999999, true},       {"NUMALB", 1000000, false},  {"NUMALB", -99999, true},
+      {"NUMALB", -100000, false},     {"CANTIDAD", 99999.99, true}, {"CANTIDAD", 99999.995, false},
+      {"CANTIDAD", -9999.99, true},   {"CANTIDAD", -10000, false},  {"CANTIDAD", 1e300, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+    const double before = a.get(c.field).number();
+    const std::string key = a.key(1);
+    if (c.fits) {
+      a.put(c.field, base::Value(c.value));
+      EXPECT_DOUBLE_EQ(a.get(c.field).number(), c.value);
+      continue;
+    }
+    try {
+      a.put(c.field, base::Value(c.value));
+      ADD_FAILURE() << "stored";
+    } catch (const base::WriteError& e) {
+      EXPECT_EQ(e.subcode(), 1024);
+      EXPECT_NE(e.description().find(std::string("no cabe en el campo ") + c.field), std::string::npos)
+          << e.description();
+    }
+    EXPECT_DOUBLE_EQ(a.get(c.field).number(), before);
+    EXPECT_EQ(a.key(1), key);
+  }
+  const std::vector<base::Value> wide = {base::Value("1"), base::Value("A"), base::Value(7),
+                                         base::Value(base::Date{}), base::Value("4301"),
+                                         base::Value("REF1"), base::Value(123456.0)};
+  EXPECT_THROW(a.append_values(wide), base::WriteError);
+  EXPECT_EQ(a.record_count(), 3u);
+  a.set_order(1);
+  uint32_t entries = 0;
+  for (a.go_top(); !a.eof(); a.skip()) ++entries;
+  EXPECT_EQ(entries, 3u);
+}
+
 TEST_F(WorkAreaTest, ReopenedIndexesAreCheckedAgainstTheirKey) {
   {
     WorkArea& a = lines(300);
