@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -695,7 +696,10 @@ void RedoLog::commit(const std::vector<TxFile*>& files, const timespec& t,
   seal(buf_, 0, salt_, ++seq, t);
   io::write_at(fd_, buf_.data(), buf_.size(), at, path_);
   try {
+    const auto flush_start = std::chrono::steady_clock::now();
     io::sync(fd_, path_);
+    counts_.flush_ns += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - flush_start).count());
   } catch (...) {
     // Not durable, so not committed: the commit mark goes, as far as it can.
     try {

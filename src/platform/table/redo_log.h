@@ -96,6 +96,7 @@ class RedoLog {
     uint64_t checkpoints = 0;    // of every cause
     uint64_t direct_checkpoints = 0;  // before a change outside the log
     uint64_t base_flushes = 0;   // files flushed before their first record
+    uint64_t flush_ns = 0;       // spent in the flushes of the commit records
   };
   static Counts counts();
   // The log's preallocated size and the size at which it starts again (tests: small sizes).
