@@ -82,8 +82,12 @@ DirState read_dir(const fs::path& dir, bool rebuild = false) {
     const auto attach = [&](WorkArea& w, const char* file, const char* key) {
       try {
         w.attach_index(file, key);
-      } catch (const base::CorruptFileError&) {
-        if (!rebuild) throw;
+      } catch (const base::CorruptFileError& e) {
+        // Only an index whose stamp is not its table's: any other damage is a failure.
+        const std::string what = e.what();
+        if (!rebuild || (what.find("no corresponde al contenido de su tabla") == std::string::npos &&
+                         what.find("hecho para") == std::string::npos))
+          throw;
         w.create_index(file, key);
       }
     };
@@ -698,6 +702,9 @@ TEST_F(TransactionTest, DISABLED_RandomizedKills) {
   std::mt19937 pick(20260101);
   for (int run = 0; run < runs; ++run) {
     const uint32_t seed = pick();
+    // Half of the runs close the workspace after the save, inside the window of the kill: the
+    // redo log's checkpoint and the files' closes are killed too.
+    const bool close = pick() % 2 == 0;
     copy_data_dir(start, work);
     uint64_t points = 0;
     {
@@ -706,6 +713,7 @@ TEST_F(TransactionTest, DISABLED_RandomizedKills) {
       io::reset();
       try {
         random_save(ws, seed);
+        if (close) ws.close_all();
       } catch (const base::Error& e) {
         ADD_FAILURE() << "seed " << seed << ": " << e.what();
       }
@@ -723,6 +731,7 @@ TEST_F(TransactionTest, DISABLED_RandomizedKills) {
       io::reset();
       if (by_hook) io::set_crash_at(at);
       random_save(ws, seed);
+      if (close) ws.close_all();
       ::_exit(0);
     }
     if (!by_hook) {
@@ -731,7 +740,7 @@ TEST_F(TransactionTest, DISABLED_RandomizedKills) {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    const DirState now = read_dir(work);
+    const DirState now = read_dir(work, close);  // a kill in a close: indexes rebuilt, as at a start
     if (!now.problem.empty() || !(now == before || now == after)) {
       ++bad;
       ADD_FAILURE() << "seed " << seed << (by_hook ? " call " : " after us ") << (by_hook ? at : delay_us)
