@@ -139,13 +139,14 @@ void allocate(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p) 
   if (rc != 0) fail("fallocate", p, rc);
 }
 
-void reserve(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p) {
+bool reserve(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p) {
   if (count()) fail("fallocate", p, ENOSPC);
   while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(off), static_cast<off_t>(n)) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EOPNOTSUPP || errno == ENOSYS) return;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return false;
     fail("fallocate", p, errno);
   }
+  return true;
 }
 
 void extend(int fd, uint64_t length, const std::filesystem::path& p) {

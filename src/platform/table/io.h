@@ -35,8 +35,8 @@ void truncate(int fd, uint64_t length, const std::filesystem::path& p);
 // grows the file with ftruncate instead).
 void allocate(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p);
 // Reserves [off, off + n) on the disk and keeps the file's length (fallocate with
-// FALLOC_FL_KEEP_SIZE; nothing on a file system that cannot).  Needs new space.
-void reserve(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p);
+// FALLOC_FL_KEEP_SIZE).  Needs new space.  False on a file system that cannot (nothing done).
+bool reserve(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p);
 // Moves the file's length on to `length` over space reserved before (ftruncate): needs no new
 // space, so the full-disk point leaves it alone.
 void extend(int fd, uint64_t length, const std::filesystem::path& p);

@@ -252,8 +252,16 @@ void NtxFile::tx_prepare() {
   if (file_size_ <= reserved_) return;
   const uint64_t ahead = std::max<uint64_t>(uint64_t{64} << 10, file_size_ / 32) / kPageSize * kPageSize;
   const uint64_t want = std::min<uint64_t>(file_size_ + ahead, uint64_t{0xFFFFFC00});
-  io::reserve(fd_, disk_size_, want - disk_size_, path_);
-  reserved_ = want;
+  if (io::reserve(fd_, disk_size_, want - disk_size_, path_)) {
+    reserved_ = want;
+    return;
+  }
+  // A file system that cannot reserve: the file grows now (the pages written later never
+  // meet a full disk in the mapping); unused pages at its end hold zeros and are never in
+  // the tree.
+  io::allocate(fd_, disk_size_, file_size_ - disk_size_, path_);
+  disk_size_ = reserved_ = file_size_;
+  map_to(disk_size_);
 }
 
 void NtxFile::extend() {
