@@ -72,8 +72,8 @@ class DbfFile : public TxFile {
   // base::CorruptFileError (with the file name) for a damaged header or field list.
   // A record count larger than the file holds opens the records that are there, for reading
   // only (damage() and warnings() say so).  A file that cannot be written opens read-only
-  // (writes throw base::WriteError).  A journal left in `dir` by an interrupted transaction is
-  // played back first (recover()).
+  // (writes throw base::WriteError).  A journal or redo log left in `dir` by an interrupted
+  // program is played first (recover()).
   static std::unique_ptr<DbfFile> open(const std::filesystem::path& dir, std::string_view name);
   // Creates a new empty table (replacing a file of the same name in any letter case, unless
   // that one is open) with the name in the case given; with a memo field also the memo file.
