@@ -15,6 +15,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/table/io.h"
+#include "platform/table/le_bytes.h"
 #include "platform/table/redo_log.h"
 
 namespace table {
@@ -29,25 +30,11 @@ constexpr char kSeal[8] = {'V', 'L', 'M', 'S', 'E', 'A', 'L', '1'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kMaxPath = 4096;
 
-uint16_t get16(const char* p) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | static_cast<uint8_t>(p[1]) << 8);
-}
-uint32_t get32(const char* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(p[i]);
-  return v;
-}
-uint64_t get64(const char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(p[i]);
-  return v;
-}
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
-void put64(char* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
+using le::get16;
+using le::get32;
+using le::get64;
+using le::put32;
+using le::put64;
 
 // Reads through `read` in order, from `at`.
 class Cursor {

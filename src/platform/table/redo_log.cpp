@@ -20,6 +20,7 @@
 #include "platform/base/errors.h"
 #include "platform/table/io.h"
 #include "platform/table/journal.h"
+#include "platform/table/le_bytes.h"
 #include "platform/table/tx.h"
 
 namespace table {
@@ -37,29 +38,12 @@ uint64_t initial_size_ = uint64_t{256} << 10;
 uint64_t most_size_ = uint64_t{16} << 20;
 RedoLog::Counts counts_;
 
-uint16_t get16(const char* p) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | static_cast<uint8_t>(p[1]) << 8);
-}
-uint32_t get32(const char* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(p[i]);
-  return v;
-}
-uint64_t get64(const char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(p[i]);
-  return v;
-}
-void put16(char* p, uint32_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>(v >> 8 & 0xFF);
-}
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
-void put64(char* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
+using le::get16;
+using le::get32;
+using le::get64;
+using le::put16;
+using le::put32;
+using le::put64;
 
 uint64_t align_up(uint64_t n) { return (n + redo::kAlign - 1) / redo::kAlign * redo::kAlign; }
 
@@ -128,30 +112,6 @@ int open_inside(const std::filesystem::path& dir, const std::string& name) {
   }
 }
 
-// Runs the flushes at once, each in a thread of its own but the first (the device then serves
-// them together); the first failure is thrown once all are done.
-void flush_together(const std::vector<std::function<void()>>& flushes) {
-  if (flushes.empty()) return;
-  std::vector<std::exception_ptr> errors(flushes.size());
-  std::vector<std::thread> threads;
-  threads.reserve(flushes.size() - 1);
-  for (size_t i = 1; i < flushes.size(); ++i)
-    threads.emplace_back([&, i] {
-      try {
-        flushes[i]();
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    });
-  try {
-    flushes[0]();
-  } catch (...) {
-    errors[0] = std::current_exception();
-  }
-  for (std::thread& t : threads) t.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
-}
 
 std::mutex registry_mutex_;
 std::map<std::string, std::weak_ptr<RedoLog>>& registry() {

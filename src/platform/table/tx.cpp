@@ -74,6 +74,8 @@ class SegmentWriter {
   uint64_t sum_ = journal::kChecksumStart;
 };
 
+}  // namespace
+
 // Runs the flushes at once, each in a thread of its own but the first (the device then serves
 // them together instead of one after another); the first failure is thrown once all are done.
 void flush_together(const std::vector<std::function<void()>>& flushes) {
@@ -98,8 +100,6 @@ void flush_together(const std::vector<std::function<void()>>& flushes) {
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // The journal file

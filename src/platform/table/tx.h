@@ -33,6 +33,10 @@ namespace table {
 
 class TxState;
 
+// Runs the flushes at once, each in a thread of its own but the first (the device then serves
+// them together instead of one after another); the first failure is thrown once all are done.
+void flush_together(const std::vector<std::function<void()>>& flushes);
+
 struct Range {
   uint64_t offset;
   uint64_t length;
