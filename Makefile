@@ -56,8 +56,14 @@ crashtest: build
 	VELMORA_CRASH_RUNS=$(CRASH_RUNS) $(BUILD)/src/platform/table/table_tests \
 	  --gtest_also_run_disabled_tests --gtest_filter='*RandomizedKills*'
 
+# The demo's copies go to demo-copias beside it: the default folder, copias beside the data
+# directory, would be the copias command itself in the build directory.
 demo: build
-	@if [ ! -d "$(DEMO)" ]; then $(BUILD)/tools/mkdata/mkdata --demo "$(DEMO)"; fi
+	@if [ ! -d "$(DEMO)" ]; then \
+	  $(BUILD)/tools/mkdata/mkdata --demo "$(DEMO)" && \
+	  mkdir -p "$(DEMO)/../demo-copias" && \
+	  printf '# The copies of the demo company (see the README)\ncarpeta = ../demo-copias\n' > "$(DEMO)/copias.cfg"; \
+	fi
 
 run: demo
 	cd "$(DEMO)" && "$(CURDIR)/$(BUILD)/taku" TAKU

@@ -420,10 +420,16 @@ CopyMade make_copy(const fs::path& data_dir, std::time_t now, const StageProgres
                     folder.path.string());
   }
   if (!fs::is_directory(folder.path, ec)) {
-    if (folder.configured || fs::exists(folder.path, ec)) {
+    if (folder.configured) {
       throw CopyError("No existe la carpeta de las copias "_cp + shown(folder.path) + " (" +
                           std::string(kSettingsFile) + ")",
                       folder.path.string(), ENOENT);
+    }
+    if (fs::exists(folder.path, ec)) {  // the default name is taken by a file
+      throw CopyError("La carpeta de las copias "_cp + shown(folder.path) +
+                          " es un fichero; indique otra en "_cp + std::string(kSettingsFile) +
+                          " (carpeta = ...)",
+                      folder.path.string(), ENOTDIR);
     }
     if (::mkdir(folder.path.c_str(), 0777) != 0 && errno != EEXIST) {
       fail_os("No se puede crear la carpeta de las copias "_cp + shown(folder.path), folder.path,

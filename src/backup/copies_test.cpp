@@ -207,6 +207,16 @@ TEST(Copies, AMissingConfiguredFolderIsAFailureTheDefaultOneIsMade) {
   EXPECT_FALSE(fs::exists(c.root() / "usb"));
   fs::remove(c.data() / "copias.cfg");
   EXPECT_FALSE(fs::exists(c.copies()));
+  // The default name taken by a file: said so, and where to name another folder.
+  write_file(c.copies(), "no es una carpeta");
+  try {
+    make_copy(c.data(), christmas_eve());
+    ADD_FAILURE() << "a copy was made over a file";
+  } catch (const CopyError& e) {
+    EXPECT_NE(e.description().find(" es un fichero; indique otra en copias.cfg"_cp), std::string::npos)
+        << e.description();
+  }
+  fs::remove(c.copies());
   make_copy(c.data(), christmas_eve());
   EXPECT_EQ(list_copies(c.copies()).size(), 1u);
   // The data directory itself is no place for its copies.

@@ -36,6 +36,7 @@ using console::key::kEsc;
 using data::ArticRecord;
 
 constexpr int kArea = data::kAreaArtic;
+constexpr int kRecordNumberWidth = 6;  // the progress field after "Registro #"
 const int kRefWidth = data::field_width(&ArticRecord::REFEREN);
 const int kDescWidth = data::field_width(&ArticRecord::DESCRIP);
 
@@ -211,6 +212,23 @@ int AJUEJEC(ui::Session& s, const ArticleRange& range, const PriceUpdate& prices
   return changed;
 }
 
+namespace {
+
+// A line's record number as the picture "999999" shows it (asterisks past six digits),
+// written once for every line read: made without reading the picture each time.
+std::string_view record_number_text(uint32_t recno) {
+  static thread_local char text[kRecordNumberWidth];
+  if (recno >= 1000000) {
+    std::fill(text, text + kRecordNumberWidth, '*');
+  } else {
+    for (int i = kRecordNumberWidth - 1; i >= 0; --i, recno /= 10)
+      text[i] = recno == 0 && i < kRecordNumberWidth - 1 ? ' ' : static_cast<char>('0' + recno % 10);
+  }
+  return {text, kRecordNumberWidth};
+}
+
+}  // namespace
+
 long AJU_ARTI(ui::Session& s, std::string_view reference) {
   ui::PRINTMENS(s, "Ajustando datos de almacén ... Registro #"_cp);
   // The message clears the line: the reference of the article being worked on goes back
@@ -219,7 +237,7 @@ long AJU_ARTI(ui::Session& s, std::string_view reference) {
   long read = 0;
   const ArticleFigures f = figures_from_lines(s, reference, [&](uint32_t recno) {
     ++read;
-    s.screen().write(0, 43, base::transform_number(recno, "999999"));
+    s.screen().write(0, 43, record_number_text(recno));
   });
   put_figures(s.tables().select(kArea), f);
   return read;

@@ -36,10 +36,10 @@ ArticleFigures figures_from_lines(data::Store& s, std::string_view reference,
     if (on_line) on_line(lines->recno());
     const auto kind = static_cast<DocumentKind>(t.raw_field(lines->recno(), f_tipo)[0]);
     const bool received = t.raw_field(lines->recno(), f_recibido) == "S";
-    const double q = lines->get(f_cantidad).number_or_zero();
+    const double q = t.number(lines->recno(), f_cantidad);
     auto net = [&] {
-      const double gross = q * lines->get(f_punit).number_or_zero();
-      return base::round(gross - gross * lines->get(f_descuen).number_or_zero() / 100, 0);
+      const double gross = q * t.number(lines->recno(), f_punit);
+      return base::round(gross - gross * t.number(lines->recno(), f_descuen) / 100, 0);
     };
     switch (kind) {
       case DocumentKind::kSupplierNote:

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "masters/article_batches.h"
 #include "masters/test_support.h"
 #include "platform/base/dates.h"
+#include "platform/base/numbers.h"
 #include "platform/console/keyboard.h"
 #include "ui/session.h"
 
@@ -465,12 +468,20 @@ TEST_F(RecomputeTest, ARangeShowsTheArticleItHasReachedWhileItWorks) {
   term_.keep_shots();
   EJEAJU2(s_, by_reference("", "ZZZ"));
   bool seen = false;
+  int counters = 0;
   for (const console::Screen& shot : term_.shots()) {
-    if (shot.row_text(0).find("Registro #") != std::string::npos &&
-        shot.text_at(0, 51, 6) == "ARA-10")
-      seen = true;
+    if (shot.row_text(0).find("Registro #") == std::string::npos) continue;
+    if (shot.text_at(0, 51, 6) == "ARA-10") seen = true;
+    // The counter is the line's record number as the picture "999999" shows it (blank
+    // before an article's first line).
+    const std::string counter = shot.text_at(0, 43, 6);
+    if (counter == "      ") continue;
+    ++counters;
+    EXPECT_EQ(counter, base::transform_number(std::atoi(counter.c_str()), "999999"));
+    EXPECT_GT(std::atoi(counter.c_str()), 0) << counter;
   }
   EXPECT_TRUE(seen) << "the reference at (0, 51) never reached the screen beside the counter";
+  EXPECT_GT(counters, 0);
 }
 
 TEST_F(RecomputeTest, RangeReadsEveryLineOfItsArticlesOnce) {

@@ -17,15 +17,31 @@ from taku_test import (COLOUR_QUESTION, Check, back_and_leave, in_new_datadir, s
 LINES = 600_000
 
 
+def field_place(data, name):
+    """(offset in the record, width) of the field `name` of a table's header bytes."""
+    offset = 1
+    for at in range(32, len(data), 32):
+        if data[at:at + 1] == b"\r":
+            break
+        if data[at:at + 11].rstrip(b"\0") == name:
+            return offset, data[at + 16]
+        offset += data[at + 16]
+    raise AssertionError("no field %r" % name)
+
+
 def grow_lines(datadir, n):
-    """DESGLOSE.DBF with its live records repeated up to n records; its indexes removed."""
+    """DESGLOSE.DBF with its live records repeated up to n records; its indexes removed.
+    The copies have no unit price, so that the articles' values stay within their fields
+    (a value too wide for its field is refused, not stored)."""
     path = table_file(datadir, "desglose.dbf")
     with open(path, "rb") as f:
         data = f.read()
     count, header, size = struct.unpack("<IHH", data[4:12])
     live = [data[header + i * size:header + (i + 1) * size] for i in range(count)
             if data[header + i * size:header + i * size + 1] == b" "]
-    body = b"".join(live) * (n // len(live) + 1)
+    at, width = field_place(data[:header], b"PUNIT")
+    copies = [r[:at] + b" " * width + r[at + width:] for r in live]
+    body = b"".join(live) + b"".join(copies) * (n // len(copies) + 1)
     with open(path, "wb") as f:
         f.write(data[:4] + struct.pack("<I", n) + data[8:header])
         f.write(body[:n * size])

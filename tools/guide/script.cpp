@@ -143,8 +143,22 @@ std::vector<Picture> parse_script(std::string_view text) {
     } else if (pictures.empty()) {
       throw ScriptError("line " + std::to_string(number) + ": keys before the first picture");
     }
-    for (std::size_t i = first; i < words.size(); ++i)
+    for (std::size_t i = first; i < words.size(); ++i) {
+      // "@name": the keys of an earlier picture (its own, and those it takes in turn).
+      if (words[i].size() > 1 && words[i][0] == '@') {
+        const std::string_view earlier = std::string_view(words[i]).substr(1);
+        const auto it = std::find_if(pictures.begin(), pictures.end() - 1,
+                                     [&](const Picture& p) { return p.name == earlier; });
+        if (it == pictures.end() - 1)
+          throw ScriptError("line " + std::to_string(number) + ": no earlier picture \"" +
+                            std::string(earlier) + "\"");
+        std::vector<int>& keys = pictures.back().keys;
+        const std::vector<int> taken = it->keys;
+        keys.insert(keys.end(), taken.begin(), taken.end());
+        continue;
+      }
       append_token(pictures.back().keys, words[i], number);
+    }
   }
   return pictures;
 }

@@ -19,6 +19,8 @@
 //   Wait                         a timed wait passes without a key (a wait without a time
 //                                limit goes on to the next key)
 //   NAME*N                       any of these N times
+//   @name                        the keys of the earlier picture `name`, so that a picture
+//                                can go on from another one (a tour, step by step)
 // A "#" after a blank (or at the start of a line) begins a comment.  Names are lower-case
 // letters, digits and "-"; each is used once.
 

@@ -32,6 +32,18 @@ TEST(GuideScript, EntriesWithTheirKeys) {
                 kWaitMark,   0xA4, key::kShiftF3, key::kF10, key::kPgDn}));
 }
 
+TEST(GuideScript, AnEntryGoesOnFromAnEarlierOne) {
+  const auto pictures = parse_script(
+      "menu      Enter\n"
+      "articles  @menu A Enter\n"
+      "search    @articles F7\n"
+      "          \"@TOR\" @\n");
+  ASSERT_EQ(pictures.size(), 3u);
+  EXPECT_EQ(pictures[1].keys, (std::vector<int>{key::kEnter, 'A', key::kEnter}));
+  EXPECT_EQ(pictures[2].keys, (std::vector<int>{key::kEnter, 'A', key::kEnter, key::kF7, '@',
+                                                'T', 'O', 'R', '@'}));
+}
+
 TEST(GuideScript, MistakesNameTheirLine) {
   struct Case {
     const char* script;
@@ -42,7 +54,9 @@ TEST(GuideScript, MistakesNameTheirLine) {
                         Case{"Menu Enter\n", "line 1: \"Menu\" is not a picture name"},
                         Case{"a \"open\n", "line 1: a quote is not closed"},
                         Case{"  Enter\n", "line 1: keys before the first picture"},
-                        Case{"a F11\n", "line 1: unknown key \"F11\""}}) {
+                        Case{"a F11\n", "line 1: unknown key \"F11\""},
+                        Case{"a @b\nb Enter\n", "line 1: no earlier picture \"b\""},
+                        Case{"a @a\n", "line 1: no earlier picture \"a\""}}) {
     try {
       parse_script(c.script);
       ADD_FAILURE() << "accepted: " << c.script;

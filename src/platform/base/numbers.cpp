@@ -14,6 +14,8 @@ namespace base {
 namespace {
 
 constexpr double kNoFraction = 1e15;  // at or above: a double has no decimals left to round
+constexpr double kQuickWholeLimit = 1e9;   // round(x, 0) by the binary value below it ...
+constexpr double kQuickHalfMargin = 1e-6;  // ... unless its fraction is this close to one half
 constexpr int kMaxDecimals = 15;
 constexpr int kMaxWidth = 255;
 constexpr int kMaxWidthLimit = 65535;  // "@Sn"
@@ -186,6 +188,22 @@ bool is_text_slot(char t) {
 double round(double x, int decimals) {
   if (!std::isfinite(x) || std::fabs(x) >= kNoFraction) return x;
   decimals = std::clamp(decimals, -kMaxDecimals, 2 * kMaxDecimals);
+  if (decimals >= 0) {
+    // Two quick answers that the decimal form always gives too (the tests compare them
+    // with it): a whole number is itself, and to whole units a value below 10^9 keeps at
+    // least six decimals in its 15 significant digits, so the decimal form moves it by at
+    // most 5e-7 and only a fraction within that of one half can round otherwise.
+    const double a = std::fabs(x);
+    const double whole = std::floor(a);
+    if (x != 0.0 && a == whole) return x;
+    if (decimals == 0 && a < kQuickWholeLimit) {
+      const double f = a - whole;  // exact: both below 2^30
+      if (std::fabs(f - 0.5) > kQuickHalfMargin) {
+        const double r = f > 0.5 ? whole + 1 : whole;
+        return x < 0 && r != 0 ? -r : r;  // a zero result carries no sign
+      }
+    }
+  }
   const DecimalDigits d = decimal_digits(x, decimals);
   if (!d.rounded) return x;
   const std::string s = join(d);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,46 @@ TEST(RoundTest, AgreesWithIntegerArithmeticOnCents) {
     const double expected = static_cast<double>(thousandths < 0 ? -magnitude : magnitude) / 100;
     ASSERT_EQ(round(static_cast<double>(thousandths) / 1000, 2), expected) << thousandths;
   }
+}
+
+// round() answers whole numbers, and values to whole units, without the decimal form; those
+// answers must be the decimal form's, near one half above all.
+TEST(RoundTest, QuickAnswersAreTheDecimalFormsOnes) {
+  const auto decimal_form = [](double x, int decimals) {
+    const std::string s = fixed_text(x, decimals);
+    double r = 0;
+    std::from_chars(s.data(), s.data() + s.size(), r);
+    return r;
+  };
+  int failures = 0;
+  const auto check = [&](double x, int decimals) {
+    const double quick = round(x, decimals);
+    const double slow = decimal_form(x, decimals);
+    if (quick != slow || std::signbit(quick) != std::signbit(slow)) {
+      if (++failures <= 10)
+        ADD_FAILURE() << "round(" << std::setprecision(17) << x << ", " << decimals << ") = " << quick
+                      << ", decimal form " << slow;
+    }
+  };
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 200000; ++i) {
+    const double mag = std::pow(10.0, static_cast<double>(rng() % 12));
+    const double x = (static_cast<double>(rng() % 2000001) - 1000000.0) / 1000000.0 * mag;
+    check(x, 0);
+    check(std::trunc(x), static_cast<int>(rng() % 16));
+  }
+  // Halves and their neighbours, at every magnitude up to and past the quick limit.
+  for (double whole = 0; whole < 3e9; whole = whole * 3 + 1)
+    for (double delta : {0.0, 1e-9, 1e-7, 4e-7, 5e-7, 6e-7, 1e-6, 1.1e-6, 2e-6, 1e-4})
+      for (double sign : {1.0, -1.0}) {
+        check(sign * (whole + 0.5 + delta), 0);
+        check(sign * (whole + 0.5 - delta), 0);
+        check(sign * std::nextafter(whole + 0.5, 0.0), 0);
+        check(sign * std::nextafter(whole + 0.5, 1e10), 0);
+      }
+  for (const double x : {0.285 * 100, 2.5, -2.5, 0.49999999999999994, 1e9 - 0.5, 1e9 + 0.5, -0.4, -0.0})
+    check(x, 0);
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(RoundTest, ZeroResultHasNoSignAndSpecialValuesPassThrough) {

@@ -139,6 +139,9 @@ class DbfFile : public TxFile {
   // (T t Y y true), M -> the memo text ("" without a memo).  A field index out of range is a
   // base::RuntimeError; a memo pointer past the memo file a base::CorruptFileError.
   base::Value get(uint32_t recno, int field);
+  // A numeric field's number as get() reads it, without making a Value (the fast path of a
+  // scan that sums fields); a field of another type reads as 0.
+  double number(uint32_t recno, int field);
   // Stores `v` in the field's format: text truncated or blank padded; numbers right-aligned
   // with the field's decimals (rounded half away from zero), asterisks when they do not fit;
   // dates YYYYMMDD; logicals T/F; memo text into new memo blocks.  Nil blanks the field.

@@ -50,6 +50,10 @@ base::Value DbfFile::get(uint32_t recno, int field) {
   }
 }
 
+double DbfFile::number(uint32_t recno, int field) {
+  return field_at(field).type == 'N' ? parse_number(raw_field(recno, field)) : 0.0;
+}
+
 void DbfFile::put(uint32_t recno, int field, const base::Value& v) {
   const FieldDef& f = field_at(field);
   if (recno == 0 || recno > count_) return;
