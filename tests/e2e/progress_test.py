@@ -94,14 +94,7 @@ def run(taku, datadir):
         # The run has begun once its message is up; it has ended when the parameters are
         # asked for again.
         seen = watch(pane, 0, lambda s: s[0].startswith("Ajustando datos"))
-        # The lines copied this many times give some articles a value too wide for its field:
-        # the run is then refused at its end with the field named, and the parameters come
-        # back once the message is read.
-        refused = lambda s: any("no cabe en el campo" in r for r in s)
-        seen += watch(pane, 0, lambda s: s[0].startswith("Seleccione par") or refused(s))
-        if refused(pane.text()):
-            pane.keys("Enter")
-            seen += watch(pane, 0, lambda s: s[0].startswith("Seleccione par"))
+        seen += watch(pane, 0, lambda s: s[0].startswith("Seleccione par"))
         counters = {t for t in seen if t.startswith("Ajustando datos de almacén ... Registro #")}
         check.that(len(counters) >= 2, "the counter seen moving:\n" + "\n".join(seen))
 
