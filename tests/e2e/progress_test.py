@@ -1,5 +1,5 @@
 """Work in progress on the terminal: the demo company with its movement lines copied up to
-600,000 and their indexes removed.  The start rebuilds the indexes: "Creando índice" must
+2,000,000 and their indexes removed.  The start rebuilds the indexes: "Creando índice" must
 be on the terminal while a build runs.  Then the articles' statistics recomputation over
 every article: its record counter must be seen changing while it runs.
 
@@ -14,7 +14,8 @@ import time
 from taku_test import (COLOUR_QUESTION, Check, back_and_leave, in_new_datadir, start,
                        table_file, wait_frame)
 
-LINES = 600_000
+# Enough lines for the recomputation to last several of the screen's 100 ms frames.
+LINES = 2_000_000
 
 
 def field_place(data, name):
