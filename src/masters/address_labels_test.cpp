@@ -240,6 +240,7 @@ TEST_F(AddressLabels, FromTheCustomerScreen) {
   keys({key::kEnter});  // margin as it was: the form ends
   keys({key::kDown, key::kEnter});  // the printer
   term_.timeout();
+  keys({key::kEnter});  // the box that names the printer's file
   keys({key::kEsc});
   ETI_CLIE(s());
   EXPECT_EQ(read_label_settings(dir_), (LabelSettings{"S", 2, 2, 5, 35}));

@@ -252,6 +252,7 @@ TEST_F(ArticleListings, TheChainOfMenus) {
   type("D");
   keys({key::kDown, key::kEnter});  // the printer
   term_.timeout();
+  keys({key::kEnter});  // the box that names the printer's file
   keys({key::kEsc, key::kEsc, key::kEsc});
   LIS_ARTI(s());
   const auto r = rows_of(testing::file_bytes(s().data_dir() / "lpt1.prn"));

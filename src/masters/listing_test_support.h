@@ -21,6 +21,7 @@
 #include "masters/listing_support.h"
 #include "masters/test_support.h"
 #include "platform/base/cp850.h"
+#include "platform/console/keyboard.h"
 #include "printing/print_device.h"
 #include "printing/printers.h"
 #include "ui/session.h"
@@ -82,6 +83,7 @@ inline std::string printer_job(ui::Session& s, const std::function<void()>& list
   printing::SET_PRINTE(s, 2);
   printing::ZOLPRCONT(s, 0, 0, s.g.I_INICIAL);
   listing();
+  s.keyboard().stuff(console::key::kEnter);  // closes the box that names the printer's file
   printing::APAGAIMP(s);
   const std::filesystem::path file = s.data_dir() / "lpt1.prn";
   std::string out = file_bytes(file);

@@ -8,6 +8,7 @@
 #include "printing/pdf_writer.h"
 #include "printing/printed_pages.h"
 #include "printing/spreadsheet.h"
+#include "ui/dialogs.h"
 #include "ui/kit.h"
 #include "ui/session.h"
 
@@ -18,32 +19,22 @@ using namespace base::literals;
 
 namespace {
 
-// The box that says which files a job wrote, closed by a key.
+// The box that says which files a job wrote.
 void show_written(ui::Session& s, const std::vector<fs::path>& files) {
   std::vector<std::string> lines;
-  auto shown = [&](const fs::path& p) {
-    fs::path rel = p.lexically_relative(s.data_dir());
-    return base::utf8_to_cp850((rel.empty() || *rel.begin() == ".." ? p : rel).string());
-  };
   if (files.empty()) {
     lines = {"No había nada que imprimir: no se ha grabado ningún fichero."_cp};
   } else if (files.size() == 1) {
-    lines = {"Se ha grabado el fichero"_cp, shown(files.front())};
+    lines = {"Se ha grabado el fichero"_cp, shown_file(s, files.front())};
   } else {
-    const std::string folder = shown(files.front().parent_path());
+    const std::string folder = shown_file(s, files.front().parent_path());
     lines = {"Se han grabado "_cp + std::to_string(files.size()) + " ficheros en la carpeta "_cp +
                  folder + ":",
              base::utf8_to_cp850(files.front().filename().string()) +
                  (files.size() == 2 ? " y " : " ... ") +
                  base::utf8_to_cp850(files.back().filename().string())};
   }
-  lines.push_back("");
-  lines.push_back("Pulse una tecla para continuar"_cp);
-  ui::CursorGuard cursor(s.screen());
-  s.screen().set_cursor_visible(false);
-  ui::WAITON(s, lines, false, s.palette(6));
-  ui::GINKEY(s);
-  ui::WAITON(s, false);
+  show_job_files(s, std::move(lines));
 }
 
 class PdfOutput : public Output {
@@ -112,6 +103,20 @@ class SpreadsheetOutput : public Output {
 };
 
 }  // namespace
+
+void show_job_files(ui::Session& s, std::vector<std::string> lines) {
+  lines.push_back("");
+  lines.push_back("Pulse una tecla para continuar"_cp);
+  ui::CursorGuard cursor(s.screen());
+  s.screen().set_cursor_visible(false);
+  ui::WAITON(s, lines, false, s.palette(6));
+  ui::GINKEY(s);
+  ui::WAITON(s, false);
+}
+
+std::string shown_file(ui::Session& s, const fs::path& file) {
+  return base::utf8_to_cp850(ui::file_name_for_user(s, file.string()));
+}
 
 std::unique_ptr<Output> pdf_output(fs::path folder, std::string name, bool numbered,
                                    int page_length, PdfProgress progress) {

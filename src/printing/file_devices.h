@@ -11,11 +11,13 @@
 // Spreadsheet: the printed bytes go nowhere; the report engine fills the rows of the job's
 // Spreadsheet, written as NAME.csv when the job ends.
 //
-// Both say on the screen, when the job is closed, which files they wrote.
+// Both say on the screen, when the job is closed, which files they wrote (show_job_files);
+// so does a printer whose port writes a file.
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "printing/pdf_writer.h"
 #include "printing/print_device.h"
@@ -26,6 +28,13 @@ namespace printing {
 // or two for some hundred pages).
 std::unique_ptr<Output> pdf_output(std::filesystem::path folder, std::string name,
                                    bool numbered, int page_length, PdfProgress progress);
+// The box that tells the user where a job went: `lines` (CP850), an empty line and "Pulse
+// una tecla para continuar", with the cursor hidden, until a key is pressed; the screen under
+// it is restored.
+void show_job_files(ui::Session& s, std::vector<std::string> lines);
+// A file as the boxes name it: relative to the data directory when it lies inside it, CP850.
+std::string shown_file(ui::Session& s, const std::filesystem::path& file);
+
 std::unique_ptr<Output> spreadsheet_output(std::filesystem::path folder, std::string name,
                                            bool numbered);
 

@@ -183,10 +183,10 @@ TEST_F(FileDeviceTest, FileDevicesFollowThePrinters) {
   CARGAIMPS(s());
   EXPECT_EQ(device_labels(s(), JobKind::kListing),
             (std::vector<std::string>{" 1. Pantalla", " 2. Matricial           ",
-                                      " 3. Laser               ", "PDF",
-                                      "Hoja de cálculo (CSV)"_cp}));
+                                      " 3. Laser               ", " 4. PDF",
+                                      " 5. Hoja de cálculo (CSV)"_cp}));
   // Documents are not offered the spreadsheet.
-  EXPECT_EQ(device_labels(s(), JobKind::kDocument).back(), "PDF");
+  EXPECT_EQ(device_labels(s(), JobKind::kDocument).back(), " 4. PDF");
   EXPECT_EQ(device_labels(s(), JobKind::kDocument).size(), 4u);
   const std::vector<FileDevice> expected = {FileDevice::kNone, FileDevice::kNone,
                                             FileDevice::kNone, FileDevice::kPdf,
@@ -194,11 +194,17 @@ TEST_F(FileDeviceTest, FileDevicesFollowThePrinters) {
   for (int position = 1; position <= 6; ++position)
     EXPECT_EQ(file_device_at(s(), position), expected[static_cast<size_t>(position - 1)]);
 
-  // The box shows the two entries after the printers.
+  // The box shows the two entries after the printers, numbered as they are, their names in
+  // the printers' column and inside the frame (columns 25 and 51).
   term().key(console::key::kEsc);
   EXPECT_FALSE(ACTIVAIMP(s()));
-  EXPECT_TRUE(ever_seen(19, "PDF"));
-  EXPECT_TRUE(ever_seen(20, "Hoja de cálculo (CSV)"));
+  const auto box_row = [&](int row) {
+    return base::cp850_glyphs_to_utf8(term().shot(-1).text_at(row, 25, 27));
+  };
+  EXPECT_EQ(box_row(17), "║ 2. Matricial            ║");
+  EXPECT_EQ(box_row(18), "║ 3. Laser                ║");
+  EXPECT_EQ(box_row(19), "║ 4. PDF                  ║");
+  EXPECT_EQ(box_row(20), "║ 5. Hoja de cálculo (CSV)║");
 
   // Choosing the PDF: the IBM/EPSON strings whatever printer is defined, I_DISPO its place.
   choose(4);
@@ -222,6 +228,15 @@ TEST_F(FileDeviceTest, FileDevicesFollowThePrinters) {
   // Nothing was printed in the two PDF jobs: no file, and the box says so.
   EXPECT_TRUE(files_in("pdf").empty());
   EXPECT_TRUE(ever_seen(-1, "No había nada que imprimir"));
+
+  // Past nine entries the numbers take their two columns, the names stay in their column.
+  for (int n = 3; n <= 9; ++n) add_printer(n, "Impresora " + std::to_string(n), 1, "1");
+  CARGAIMPS(s());
+  const std::vector<std::string> many = device_labels(s(), JobKind::kListing);
+  ASSERT_EQ(many.size(), 12u);
+  EXPECT_EQ(many[9], "10. Impresora 9         ");
+  EXPECT_EQ(many[10], "11. PDF");
+  EXPECT_EQ(many[11], "12. Hoja de cálculo (CSV)"_cp);
 }
 
 // The PDF of a listing has the text of the same listing on the screen, page by page.
@@ -387,7 +402,7 @@ TEST_F(FileDeviceTest, SpreadsheetHoldsTheListingsValues) {
   choose(2);
   s().g.I_NLINEAS = 12;
   testing::print_fixture_listing(s());
-  APAGAIMP(s());
+  finish();
   fixture_listing_on(4);
   const fs::path sheet = csv("LISTADO-1996-03-14-1.csv");
   ASSERT_TRUE(fs::exists(sheet));

@@ -38,16 +38,19 @@ using namespace base::literals;
 namespace {
 
 const char* const kSubsystem = "IMPRESORA";
+// The operation of the failures of a print command.
+constexpr std::string_view kCommandOperation = "orden de impresión";
 
 [[noreturn]] void printer_failure(std::string_view what, const fs::path& where, int err) {
   throw base::PrinterError(kSubsystem, err, std::string(what), {}, where.string(), err);
 }
 
-void announce_file(ui::Session& s, int row, std::string_view text, const fs::path& file) {
+// Row 24 while a job goes to a plain file: which (by its name in the data directory).
+void announce_file(ui::Session& s, const fs::path& file) {
   ui::ColorGuard colour(s.screen());
   s.screen().set_color(s.palette(6));
-  s.screen().clear(row, 0, row, console::kCols - 1);
-  s.screen().write(row, 0, std::string(text) + base::utf8_to_cp850(file.string()));
+  s.screen().clear(24, 0, 24, console::kCols - 1);
+  s.screen().write(24, 0, "La impresión va al fichero "_cp + shown_file(s, file));
 }
 
 // A file or device.  A device (a printer port) gets every write at once; a plain file gets
@@ -82,10 +85,16 @@ class FileOutput : public Output {
     if (::close(fd) != 0 && errno != EINTR)
       printer_failure("No se puede cerrar la salida de impresora"_cp, path_, errno);
   }
-  // A printer's file is announced; the screen's file is shown in the viewer.
+  // A printer's file is announced in a box that waits for a key (the screen under it is
+  // redrawn at once by the job's caller, so a message would not be seen); the screen's file
+  // is shown in the viewer, and a port that is no plain file (a printer's device) is the
+  // printer itself.
   void announce(ui::Session& s) override {
-    if (s.g.I_DISPO != 1) announce_file(s, 0, "Impresión guardada en el fichero "_cp, path_);
+    if (s.g.I_DISPO != 1 && buffered_)
+      show_job_files(s, {"Impresión guardada en el fichero"_cp, shown_file(s, path_)});
   }
+  // A plain file (not a device).
+  bool plain_file() const { return buffered_; }
 
  private:
   void send_pending() {
@@ -120,19 +129,31 @@ std::string first_line(FILE* f) {
   return line;
 }
 
-// Runs argv with `input` on its standard input and its messages caught; "" when it ran and
-// ended well, else what went wrong.
-std::string run_with_input(const std::vector<std::string>& argv, std::string_view input) {
+// Why a print command failed: the first line of its messages or what ended it, or the
+// system's error code when it could not be run (0 for none).
+struct CommandFailure {
+  std::string reason;  // UTF-8
+  int os_code = 0;
+  bool failed() const { return !reason.empty() || os_code != 0; }
+};
+
+// Runs argv with `input` on its standard input and its messages caught.
+CommandFailure run_with_input(const std::vector<std::string>& argv, std::string_view input) {
   FILE* in = std::tmpfile();
   FILE* err = std::tmpfile();
+  const int made = errno;
   auto cleanup = [&] {
     if (in) std::fclose(in);
     if (err) std::fclose(err);
   };
-  if (!in || !err || std::fwrite(input.data(), 1, input.size(), in) != input.size() ||
-      std::fflush(in) != 0) {
+  if (!in || !err) {
     cleanup();
-    return "no se puede preparar el trabajo";
+    return {"", made != 0 ? made : EIO};
+  }
+  if (std::fwrite(input.data(), 1, input.size(), in) != input.size() || std::fflush(in) != 0) {
+    const int failed = errno;
+    cleanup();
+    return {"", failed != 0 ? failed : EIO};
   }
   std::rewind(in);
   std::vector<char*> args;
@@ -148,21 +169,23 @@ std::string run_with_input(const std::vector<std::string>& argv, std::string_vie
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     cleanup();
-    return argv[0] + ": " + std::strerror(rc);
+    return {"", rc};
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
+      const int failed = errno;
       cleanup();
-      return argv[0] + ": " + std::strerror(errno);
+      return {"", failed};
     }
   }
-  std::string result;
+  CommandFailure result;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    result = first_line(err);
-    if (result.empty())
-      result = WIFEXITED(status) ? argv[0] + ": estado " + std::to_string(WEXITSTATUS(status))
-                                 : argv[0] + ": señal " + std::to_string(WTERMSIG(status));
+    result.reason = first_line(err);
+    if (result.reason.empty())
+      result.reason = WIFEXITED(status)
+                          ? "terminó con el estado " + std::to_string(WEXITSTATUS(status))
+                          : "terminó por la señal " + std::to_string(WTERMSIG(status));
   }
   cleanup();
   return result;
@@ -175,9 +198,10 @@ class CommandOutput : public Output {
   void write(std::string_view bytes) override { job_ += bytes; }
   void close() override {
     if (delivered_) return;
-    std::string error = run_with_input(argv_, job_);
-    if (!error.empty()) {
-      throw base::PrinterError(kSubsystem, 0, base::utf8_to_cp850(error), {}, argv_[0], 0);
+    const CommandFailure failure = run_with_input(argv_, job_);
+    if (failure.failed()) {
+      throw base::PrinterError(kSubsystem, failure.os_code, base::utf8_to_cp850(failure.reason),
+                               std::string(kCommandOperation), argv_[0], failure.os_code);
     }
     delivered_ = true;
   }
@@ -212,24 +236,19 @@ fs::path in_data_dir(ui::Session& s, const fs::path& p) {
   return p.is_absolute() ? p : s.data_dir() / p;
 }
 
-// A step of the output of a file device: when it fails, the message line says which file
-// could not be written and why before the retry question is asked.
-void file_device_step(ui::Session& s, const std::function<void()>& step) {
-  printer_step(s, [&] {
-    try {
-      step();
-    } catch (const base::PrinterError& e) {
-      if (file_device_at(s, s.g.I_DISPO) != FileDevice::kNone) {
-        fs::path file = fs::path(e.filename()).lexically_relative(s.data_dir());
-        if (file.empty() || *file.begin() == "..") file = e.filename();
-        ui::PRINTMENS(s, "No se ha podido grabar el fichero "_cp +
-                             base::utf8_to_cp850(file.string()) + ": " +
-                             (e.os_code() != 0 ? ui::system_error_text(e.os_code())
-                                               : e.description()));
-      }
-      throw;
-    }
-  });
+// What the message line says of a failed step of the print device, before the retry
+// question: the file of a file device that could not be written, the print command and the
+// first line of its messages (or what ended it), the printer's port and the system's text.
+std::string failure_text(ui::Session& s, const base::PrinterError& e) {
+  const std::string file = base::utf8_to_cp850(ui::file_name_for_user(s, e.filename()));
+  const std::string why =
+      e.os_code() != 0 ? ui::system_error_text(e.os_code()) : e.description();
+  if (file_device_at(s, s.g.I_DISPO) != FileDevice::kNone)
+    return "No se ha podido grabar el fichero "_cp + file + ": " + why;
+  if (e.operation() == kCommandOperation)
+    return "No se ha podido imprimir con la orden "_cp + file + ": " + why;
+  if (e.os_code() == 0) return e.description();
+  return e.description() + " " + file + ": " + why;
 }
 
 void write_at(ui::Session& s, int row, int col, std::string_view text) {
@@ -357,10 +376,19 @@ void drop_output(ui::Session& s) {
 
 void printer_step(ui::Session& s, const std::function<void()>& step) {
   const base::ScopeFail drop([&s] { drop_output(s); });  // a job that failed is not delivered
+  // Each failure says why on the message line before the retry question is asked.
+  const auto told = [&] {
+    try {
+      step();
+    } catch (const base::PrinterError& e) {
+      ui::PRINTMENS(s, failure_text(s, e));
+      throw;
+    }
+  };
   if (s.hooks.printer_retry.defined()) {
-    s.hooks.printer_retry(step);
+    s.hooks.printer_retry(told);
   } else {
-    step();
+    told();
   }
 }
 
@@ -368,16 +396,18 @@ void open_destination(ui::Session& s, std::string_view name) {
   if (job_open(s)) close_output(s);
   Destination d = resolve_destination(s, name);
   PrintState& st = print_state(s);
+  bool plain_file = false;
   printer_step(s, [&] {
     if (d.kind == Destination::Kind::kFile) {
-      st.output = std::make_unique<FileOutput>(d.file);
+      auto file = std::make_unique<FileOutput>(d.file);
+      plain_file = file->plain_file();
+      st.output = std::move(file);
     } else {
       st.output = std::make_unique<CommandOutput>(d.argv);
     }
   });
   st.row = st.col = 0;
-  if (d.kind == Destination::Kind::kFile)
-    announce_file(s, 24, "La impresión va al fichero "_cp, d.file);
+  if (plain_file) announce_file(s, d.file);
 }
 
 void open_screen_file(ui::Session& s, std::string_view file) {
@@ -388,12 +418,11 @@ void open_screen_file(ui::Session& s, std::string_view file) {
   st.row = st.col = 0;
 }
 
-void close_output(ui::Session& s) {
+std::unique_ptr<Output> close_output(ui::Session& s) {
   PrintState& st = print_state(s);
-  if (!st.output) return;
-  file_device_step(s, [&] { st.output->close(); });
-  std::unique_ptr<Output> closed = std::move(st.output);
-  closed->announce(s);
+  if (!st.output) return nullptr;
+  printer_step(s, [&] { st.output->close(); });
+  return std::move(st.output);
 }
 
 std::string position_bytes(int& row, int& col, int to_row, int to_col) {
@@ -478,8 +507,11 @@ int first_file_position(ui::Session& s) {
 std::vector<std::string> device_labels(ui::Session& s, JobKind kind) {
   std::vector<std::string> labels;
   for (const auto& d : print_state(s).devices) labels.push_back(d.label);
-  labels.push_back("PDF");
-  if (kind == JobKind::kListing) labels.push_back("Hoja de cálculo (CSV)"_cp);
+  const auto numbered = [&](std::string_view name) {
+    return base::str(static_cast<double>(labels.size() + 1), 2) + ". " + std::string(name);
+  };
+  labels.push_back(numbered(kPdfName));
+  if (kind == JobKind::kListing) labels.push_back(numbered(base::utf8_to_cp850(kSpreadsheetName)));
   return labels;
 }
 
@@ -530,7 +562,7 @@ void start_document(ui::Session& s, std::string_view name) {
   PrintState& st = print_state(s);
   if (!st.output) return;
   auto [part, numbered] = job_file_name(s, name);
-  file_device_step(s, [&] { st.output->start_document(part, numbered); });
+  printer_step(s, [&] { st.output->start_document(part, numbered); });
 }
 
 Spreadsheet* job_spreadsheet(ui::Session& s) {

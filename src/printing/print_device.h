@@ -26,8 +26,8 @@
 // step) closes the output without delivering it, puts the position at (0, 0) and lets the
 // error go on.
 //
-// File devices.  After the printers the device list offers "PDF" and, for listings,
-// "Hoja de cálculo (CSV)".  A PDF job is printed as on an IBM/EPSON printer (its control
+// File devices.  After the printers the device list offers " n. PDF" and, for listings,
+// " n. Hoja de cálculo (CSV)".  A PDF job is printed as on an IBM/EPSON printer (its control
 // strings are those of that language whatever printer is defined) on pages of the job's
 // page length, each document to a file of the folder "pdf" of the data directory; a
 // spreadsheet job takes the columns of its listing from the report engine into a file of
@@ -120,7 +120,8 @@ class Output {
   // Delivers what is pending and closes; throws base::PrinterError on failure (it may be
   // called again to retry).
   virtual void close() = 0;
-  // Says on the screen where the closed job went.
+  // Says on the screen where the closed job went: the file devices and a printer whose
+  // port is a plain file, in a box that waits for a key.
   virtual void announce(ui::Session&) {}
   // A new document of the job starts, named `name` (file devices; the others ignore it).
   // Throws base::PrinterError when the document before cannot be delivered (it may be
@@ -150,13 +151,14 @@ PrintState& print_state(ui::Session& s);
 Destination resolve_destination(ui::Session& s, std::string_view name);
 
 // Opens the print output anew on the destination `name`, or on `file` of the data directory
-// for a screen job; the position becomes (0, 0).  A file destination other than the screen's
-// is announced on row 24.  Any output still open is closed first.
+// for a screen job; the position becomes (0, 0).  A destination that is a plain file is
+// announced on row 24 while the job runs.  Any output still open is closed first.
 void open_destination(ui::Session& s, std::string_view name);
 void open_screen_file(ui::Session& s, std::string_view file);
-// Delivers and closes the print output (nothing when none is open).  A job that went to a
-// printer file is announced on the message line.
-void close_output(ui::Session& s);
+// Delivers and closes the print output.  Returns the closed output, which can still say
+// where the job went (Output::announce: the end of a job, APAGAIMP, does), or null when
+// none was open.
+std::unique_ptr<Output> close_output(ui::Session& s);
 // Closes the print output without delivering it; position (0, 0).
 void drop_output(ui::Session& s);
 bool job_open(ui::Session& s);
@@ -180,8 +182,17 @@ bool ZOLPRCONT(ui::Session& s, int row, int col, std::string_view text);
 // Sets the print position without writing anything.
 void set_position(ui::Session& s, int row, int col);
 
-// The labels of the device list for a job of `kind`: the screen, the printers, "PDF", and
-// for listings "Hoja de cálculo (CSV)".
+// The names of the file devices in the device list.  Their entries are numbered as the
+// printers' are (" 4. PDF"): the number of the position right-aligned in two columns, ". "
+// and the name in the printers' column.  The spreadsheet's name is one column longer than a
+// printer's 20, so the device box is one column wider than the printers' 24 (kDeviceBoxRight).
+inline constexpr std::string_view kPdfName = "PDF";
+inline constexpr std::string_view kSpreadsheetName = "Hoja de cálculo (CSV)";  // UTF-8
+// The device box: rows 15 to 21, columns 25 to 51.
+inline constexpr int kDeviceBoxRight = 51;
+
+// The labels of the device list for a job of `kind`: the screen, the printers, the PDF and,
+// for listings, the spreadsheet.
 std::vector<std::string> device_labels(ui::Session& s, JobKind kind);
 // The file device at `position` of the device list (kNone for the screen and the printers).
 FileDevice file_device_at(ui::Session& s, int position);

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/console/keyboard.h"
 #include "printing/test_support.h"
+#include "ui/dialogs.h"
+#include "ui/kit.h"
 
 namespace printing {
 namespace {
@@ -161,11 +164,27 @@ TEST_F(PrintDeviceTest, DestinationsWithoutSettings) {
 
 TEST_F(PrintDeviceTest, JobToAFileIsAnnounced) {
   open_file_job();
-  EXPECT_NE(now(24).find("La impresión va al fichero " + file("out.prn").string()),
-            std::string::npos);
+  // In the data directory: by its name (a full path would not fit the row).
+  const std::string row = now(24);
+  EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), "La impresión va al fichero out.prn");
   s().g.I_DISPO = 2;
-  close_output(s());
-  EXPECT_NE(now(0).find("Impresión guardada en el fichero"), std::string::npos);
+  std::unique_ptr<Output> closed = close_output(s());
+  ASSERT_NE(closed, nullptr);
+  EXPECT_FALSE(job_open(s()));
+  // The closed job names its file (in the data directory: by its name) in a box that waits.
+  term().key(console::key::kEnter);
+  closed->announce(s());
+  EXPECT_EQ(term().keys_left(), 0u);
+  EXPECT_EQ(term().times_seen(-1, "Impresión guardada en el fichero"), 1);
+  EXPECT_EQ(term().times_seen(-1, " out.prn "), 1);
+
+  // A port that is a device is the printer itself: no word of a file.
+  settings("lpt1 = file /dev/null\n");
+  s().screen().clear(24, 0, 24, 79);
+  open_destination(s(), "lpt1");
+  EXPECT_EQ(now(24).find("La impresión va al fichero"), std::string::npos);
+  close_output(s())->announce(s());  // no key wanted
+  EXPECT_EQ(term().times_seen(-1, "Impresión guardada en el fichero"), 1);
 }
 
 TEST_F(PrintDeviceTest, CommandGetsTheJobOnItsStandardInput) {

@@ -184,6 +184,7 @@ TEST_F(PrinterScreenTest, DefinedPrinterPrintsTheListingToItsFile) {
   term().keys({key::kDown, key::kEnter});
   ASSERT_TRUE(ACTIVAIMP(s()));
   testing::print_fixture_listing(s());
+  term().key(key::kEnter);  // closes the box that names the printer's file
   APAGAIMP(s());
   EXPECT_EQ(read_bytes(file("salida.prn")), read_bytes(testing::golden("listing.prn")));
 }

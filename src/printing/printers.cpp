@@ -107,7 +107,7 @@ bool ACTIVAIMP(ui::Session& s, const JobStart& job) {
   }
   ui::PRINTMENS(s, "Seleccione el dispositivo de salida. Pulse <ESC> para cancelar listado");
   const std::vector<std::string> labels = device_labels(s, job.kind);
-  int choice = ui::ZOLPICK(s, 15, 25, 21, 50, labels,
+  int choice = ui::ZOLPICK(s, 15, 25, 21, kDeviceBoxRight, labels,
                            std::min(s.g.I_DISPO, static_cast<int>(labels.size())),
                            "Elija dispositivo:");
   if (s.keyboard().last_key() == console::key::kEsc || choice <= 0) return false;
@@ -130,7 +130,7 @@ void APAGAIMP(ui::Session& s) {
   ui::RoutineFrame frame(s, "APAGAIMP");
   const bool was_open = job_open(s);
   ZOLPRCONT(s, 0, 0, s.g.I_FINAL);
-  close_output(s);
+  if (const std::unique_ptr<Output> closed = close_output(s)) closed->announce(s);
   if (s.g.I_DISPO == 1 && was_open) {
     ui::RestoreGuard screen(s.screen(), s.screen().save());
     ui::ZOLSHOW(s, s.g.I_SALIDA);

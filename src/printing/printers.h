@@ -38,7 +38,9 @@ void SET_PRINTE(ui::Session& s, int n);
 // says what the job is: the devices it is offered and, on a file device, its page length
 // and file name (print_device.h).
 bool ACTIVAIMP(ui::Session& s, const JobStart& job = {});
-// Ends the job.
+// Ends the job: I_FINAL, the output delivered and closed; a job that went to a plain file
+// (a printer's port, the PDF or the spreadsheet) says which in a box that waits for a key,
+// a screen job is shown in the viewer.
 void APAGAIMP(ui::Session& s);
 
 // Sets the session's loaders of the printer list and of the format list (run by the data

@@ -8,10 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/cp850.h"
+#include "platform/base/errors.h"
+#include "platform/base/text.h"
 #include "platform/console/keyboard.h"
 #include "printing/print_device.h"
 #include "printing/demo.h"
 #include "printing/test_support.h"
+#include "ui/dialogs.h"
+#include "ui/kit.h"
 
 namespace printing {
 namespace {
@@ -21,6 +26,7 @@ using console::key::kEnter;
 using console::key::kEsc;
 using testing::PrintTest;
 using testing::read_bytes;
+using namespace base::literals;
 
 TEST(ControlStrings, EveryLanguageByteForByte) {
   struct Case {
@@ -77,6 +83,12 @@ class PrintersTest : public PrintTest {
     for (int i = 1; i < n; ++i) term().key(kDown);
     term().key(kEnter);
     return ACTIVAIMP(s());
+  }
+  // Ends a printer's job that went to a file: the key closes the box that says which.
+  void end_job() {
+    term().key(kEnter);
+    APAGAIMP(s());
+    EXPECT_EQ(term().keys_left(), 0u);
   }
 };
 
@@ -137,7 +149,7 @@ TEST_F(PrintersTest, ScreenAfterKyoceraSendsNoKyoceraStrings) {
   ASSERT_TRUE(start_job(2));
   EXPECT_EQ(s().g.I_COMPRI, "!R! FTMD 13; FONT 15; SLPI 6; EXIT;");
   EXPECT_EQ(s().g.I_NLINEAS, 60);
-  APAGAIMP(s());
+  end_job();
 
   ASSERT_TRUE(start_job(1));
   EXPECT_EQ(s().g.I_DISPO, 1);
@@ -182,13 +194,13 @@ TEST_F(PrintersTest, ListingEndsWithFormFeedJobOnRowZeroDoesNot) {
   CARGAIMPS(s());
   ASSERT_TRUE(start_job(2));
   ZOLPRINT(s(), 2, 1, base::Value("total"));
-  APAGAIMP(s());
+  end_job();
   EXPECT_EQ(read_bytes(file("epson.prn")), "\x12\r\n\r\n total\f\r\x12");
 
   ASSERT_TRUE(start_job(2));
   ZOLPRINT(s(), 0, 0, base::Value("doc"));
   set_position(s(), 0, 0);  // as the document formats leave it
-  APAGAIMP(s());
+  end_job();
   EXPECT_EQ(read_bytes(file("epson.prn")), "\x12" "doc\x12");
 }
 
@@ -198,10 +210,10 @@ TEST_F(PrintersTest, LaserAfterAnotherPrinterSendsNoEndString) {
   add_printer(2, "Laser", 2, "2");
   CARGAIMPS(s());
   ASSERT_TRUE(start_job(2));
-  APAGAIMP(s());
+  end_job();
   ASSERT_TRUE(start_job(3));
   ZOLPRINT(s(), 1, 0, base::Value("x"));
-  APAGAIMP(s());
+  end_job();
   EXPECT_EQ(read_bytes(file("hp.prn")),
             "\x1b(10U\x1b(s3T\x1b&l0O\x1b(s0p12v10h0s0b4T\r\nx\f\r");
 }
@@ -213,7 +225,7 @@ TEST_F(PrintersTest, UnknownLanguageAndConnector) {
   ASSERT_TRUE(start_job(2));
   EXPECT_EQ(s().g.I_NEGRA, "");
   ZOLPRINT(s(), 0, 0, base::Value("plano"));
-  APAGAIMP(s());
+  end_job();
   // Plain text on the default destination.
   EXPECT_EQ(read_bytes(file("default.prn")), "plano\r");
 }
@@ -222,8 +234,109 @@ TEST_F(PrintersTest, FileConnectorGoesToFichero) {
   add_printer(1, "Disco", 1, "6");
   CARGAIMPS(s());
   ASSERT_TRUE(start_job(2));
-  APAGAIMP(s());
+  end_job();
   EXPECT_EQ(read_bytes(file("fichero")), "\x12\x12");
+}
+
+// After a job to a printer whose port is a file the caller's screen comes back at once
+// (its message line, a wait for a key): the user has seen the file named before that.
+TEST_F(PrintersTest, AJobToAPrintersFileNamesTheFileBeforeTheScreenGoesOn) {
+  settings("lpt1 = file epson.prn\n");
+  add_printer(1, "Matricial", 1, "1");
+  CARGAIMPS(s());
+  s().screen().write(12, 10, "debajo");
+  ASSERT_TRUE(start_job(2));
+  ZOLPRINT(s(), 0, 0, base::Value("linea"));
+  term().keys({kEnter, kEsc});  // the box; the caller's wait
+  APAGAIMP(s());
+  ui::PRINTMENS(s(), "Pulse la función deseada."_cp);
+  ui::GINKEY(s());
+  EXPECT_EQ(term().keys_left(), 0u);
+  EXPECT_EQ(read_bytes(file("epson.prn")), "\x12linea\r\x12");
+  // The wait before the caller's is the box, over the screen of the job.
+  const console::Screen& box = term().shot(-2);
+  int row = 0;
+  while (row < 25 && base::cp850_glyphs_to_utf8(box.text_at(row, 0, 80)).find(
+                         "Impresión guardada en el fichero") == std::string::npos)
+    ++row;
+  ASSERT_LT(row, 24) << "no box naming the file";
+  EXPECT_NE(base::cp850_glyphs_to_utf8(box.text_at(row + 1, 0, 80)).find(" epson.prn "),
+            std::string::npos);
+  EXPECT_NE(base::cp850_glyphs_to_utf8(box.text_at(row + 3, 0, 80))
+                .find("Pulse una tecla para continuar"),
+            std::string::npos);
+  EXPECT_EQ(now(12).substr(10, 6), "debajo");  // the screen under the box is back
+}
+
+// A print command that fails: its reason is on the message line while the retry question
+// (asked as the error handler asks it, answered from the key script) waits.
+TEST_F(PrintersTest, AFailingPrintCommandSaysWhyBeforeTheRetryQuestion) {
+  struct Abandoned {};
+  s().hooks.printer_retry.set([this](const std::function<void()>& op) {
+    for (;;) {
+      try {
+        op();
+        return;
+      } catch (const base::PrinterError&) {
+        if (!ui::YES_NO2(s(), {"Problema en impresora. ¿Reintentar?"_cp}, 10, "Sí"_cp, "No"))
+          throw Abandoned{};
+      }
+    }
+  });
+  add_printer(1, "Oficina", 1, "2");
+  CARGAIMPS(s());
+  struct Case {
+    const char* command;
+    const char* reason;  // UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"sh -c \"echo 'lp: la impresora oficina no existe' >&2; echo segunda >&2; exit 1\"",
+       "No se ha podido imprimir con la orden sh: lp: la impresora oficina no existe"},
+      {"sh -c \"exit 3\"", "No se ha podido imprimir con la orden sh: terminó con el estado 3"},
+      {"sh -c \"kill -9 $$\"", "No se ha podido imprimir con la orden sh: terminó por la señal 9"},
+      {"/nonexistent/lp -o raw",
+       "No se ha podido imprimir con la orden /nonexistent/lp: No existe el fichero o el "
+       "directorio"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    settings(std::string("lpt2 = command ") + c.command + "\n");
+    ASSERT_TRUE(start_job(2));
+    ZOLPRINT(s(), 0, 0, base::Value("x"));
+    term().keys({kEnter, 'N'});  // "Sí": the command runs again and fails again; then "No"
+    EXPECT_THROW(APAGAIMP(s()), Abandoned);
+    EXPECT_EQ(term().keys_left(), 0u);
+    EXPECT_FALSE(job_open(s()));
+    for (int shot : {-2, -1}) {  // both questions
+      const console::Screen& screen = term().shot(shot);
+      EXPECT_EQ(base::cp850_glyphs_to_utf8(screen.text_at(0, 0, 80)),
+                base::cp850_glyphs_to_utf8(base::padr(base::utf8_to_cp850(c.reason), 80)));
+      EXPECT_EQ(base::cp850_glyphs_to_utf8(screen.text_at(11, 20, 39)),
+                "│ Problema en impresora. ¿Reintentar? │");
+    }
+  }
+}
+
+// A port that cannot be written says which and why before the question, too.
+TEST_F(PrintersTest, APortThatCannotBeOpenedSaysWhichAndWhy) {
+  s().hooks.printer_retry.set([this](const std::function<void()>& op) {
+    try {
+      op();
+    } catch (const base::PrinterError&) {
+      ui::YES_NO2(s(), {"Problema en impresora. ¿Reintentar?"_cp}, 10, "Sí"_cp, "No");
+      throw;
+    }
+  });
+  settings("lpt1 = file no/hay/carpeta.prn\n");
+  add_printer(1, "Matricial", 1, "1");
+  CARGAIMPS(s());
+  term().keys({kDown, kEnter, 'N'});
+  EXPECT_THROW(ACTIVAIMP(s()), base::PrinterError);
+  EXPECT_EQ(base::cp850_glyphs_to_utf8(term().shot(-1).text_at(0, 0, 80)),
+            base::cp850_glyphs_to_utf8(base::padr(
+                "No se puede abrir la salida de impresora no/hay/carpeta.prn: No existe el "
+                "fichero o el directorio"_cp,
+                80)));
 }
 
 TEST_F(PrintersTest, LoaderRunsAtOpening) {
@@ -247,10 +360,10 @@ TEST_F(PrintersTest, DemoPrintersPrintToFiles) {
                                                 " 3. HP LaserJet         "}));
   ASSERT_TRUE(start_job(3));
   ZOLPRINT(s(), 0, 0, base::Value("hp"));
-  APAGAIMP(s());
+  end_job();
   EXPECT_EQ(read_bytes(file("lpt2.prn")), control_strings(2).INICIAL + "hp\r");
   ASSERT_TRUE(start_job(2));
-  APAGAIMP(s());
+  end_job();
   EXPECT_EQ(read_bytes(file("lpt1.prn")), "\x12\x12");
 }
 

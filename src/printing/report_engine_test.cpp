@@ -75,6 +75,7 @@ class ReportTest : public PrintTest {
     ASSERT_TRUE(ACTIVAIMP(s()));
   }
   std::string finish() {
+    term().key(console::key::kEnter);  // closes the box that names the printer's file
     APAGAIMP(s());
     return read_bytes(file("out.prn"));
   }

@@ -492,9 +492,10 @@ TEST_F(NotePrinting, FEightPrintsTheNoteOnTheChosenPrinter) {
   add_format("2", kFormat, 6);
   add_format("1", "PROVEEDOR", 6);  // of another kind: not offered
   add_printer();
-  term().keys({key::kF8, key::kDown, key::kEnter, key::kF10});
+  term().keys({key::kF8, key::kDown, key::kEnter});
+  term().keys({key::kEnter, key::kF10});  // the box that names the printer's file
   run(kCustomerNote);
-  EXPECT_TRUE(ever_shown(15, 25, "╔═══Elija dispositivo:═══╗"));
+  EXPECT_TRUE(ever_shown(15, 25, "╔═══Elija dispositivo:════╗"));
   EXPECT_EQ(printed(),
             "\x12"
             "4300001  CLIENTE UNO  A/1    1 de Marzo de 1997\r\n"

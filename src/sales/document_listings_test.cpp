@@ -444,6 +444,7 @@ TEST_F(DocumentListings, FromTheDeliveryNoteScreen) {
   term().keys({key::kF10});
   term().keys({key::kDown, key::kEnter});  // the printer
   term().timeout();                        // nothing typed while the listing runs
+  term().keys({key::kEnter});              // the box that names the printer's file
   term().keys({key::kEsc});                // the menu: back to the screen
   term().keys({key::kPgUp});               // in the screen's order, by number
   term().keys({key::kF10});
@@ -495,6 +496,7 @@ TEST_F(InvoiceScreenListing, FromTheInvoiceScreen) {
   term().text("3");              // both types: the last field, the form ends
   term().keys({key::kDown, key::kEnter});  // the printer
   term().timeout();
+  term().keys({key::kEnter});  // the box that names the printer's file
   term().keys({key::kEsc, key::kF10});
   run_screen();
   const auto rows = rows_of(masters::testing::file_bytes(s().data_dir() / "lpt1.prn"));

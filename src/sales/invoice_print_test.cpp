@@ -98,7 +98,8 @@ TEST_F(InvoicePrinting, ACashInvoiceWithAOneOffNamePrintsItAndNoPaymentTerms) {
   add_printer();
   select_albaran(s()).go_to(d.NUMREC);
   remembered_invoice(s()).last_record = d.NUMREC;
-  term().keys({key::kF8, key::kDown, key::kEnter, key::kF10});
+  term().keys({key::kF8, key::kDown, key::kEnter});
+  term().keys({key::kEnter, key::kF10});  // the box that names the printer's file
   run_screen();
   EXPECT_EQ(printed(),
             "\x12"
@@ -141,7 +142,8 @@ TEST_F(InvoicePrinting, AnInvoiceOfNotesPrintsItsNotesTheAmountInWordsAndTheInst
   add_printer();
   select_albaran(s()).go_to(d.NUMREC);
   remembered_invoice(s()).last_record = d.NUMREC;
-  term().keys({key::kF8, key::kDown, key::kEnter, key::kF10});
+  term().keys({key::kF8, key::kDown, key::kEnter});
+  term().keys({key::kEnter, key::kF10});  // the box that names the printer's file
   run_screen();
   EXPECT_EQ(printed(),
             "\x12"
@@ -195,8 +197,8 @@ TEST_F(InvoicePrinting, ABatchByDatesPrintsOnlyTheInvoicesOfTheGivenSeriesAndTyp
   term().text("050397");
   term().text("1");
   term().keys({key::kDown, key::kEnter});  // the printer
-  // The menu left: Esc after a key that does nothing there (an Esc typed ahead would stop
-  // the printing).
+  // F2, typed ahead while the invoices print, closes the box that names the printer's file
+  // (an Esc typed ahead would stop the printing); Esc leaves the menu.
   term().keys({key::kF2, key::kEsc});
   ASSERT_NO_THROW(EMI_FCON(s())) << "the screen wanted more keys";
   EXPECT_EQ(term().keys_left(), 0u);

@@ -91,6 +91,15 @@ struct HeaderForm {
   }
 };
 
+// The header buffers on the screen.
+void show_header(ui::Session& s, const InventoryNote& note) {
+  const sales::DocumentWork& doc = note.doc;
+  show_data(s, 4, 17, base::padr(doc.XSERIE, 1));
+  show_data(s, 4, 19, base::transform_number(doc.XNUMALB, "999999"));
+  show_data(s, 4, 47, base::transform(base::Value(doc.XFECHA), ""));
+  show_data(s, 5, 17, base::padr(note.XOBSERV, kObservationsWidth));
+}
+
 // The edit of a count and its save, repeated after a write that failed; false when the edit
 // was abandoned or the save not confirmed.
 bool edit_and_save(ui::Session& s, InventoryNote& note, std::string_view question) {
@@ -161,12 +170,8 @@ void LEE_INVE(ui::Session& s, InventoryNote& note, bool with_lines) {
 }
 
 void VER_INVE(ui::Session& s, InventoryNote& note) {
-  const sales::DocumentWork& doc = note.doc;
-  show_data(s, 4, 17, base::padr(doc.XSERIE, 1));
-  show_data(s, 4, 19, base::transform_number(doc.XNUMALB, "999999"));
-  show_data(s, 4, 47, base::transform(base::Value(doc.XFECHA), ""));
-  show_data(s, 5, 17, base::padr(note.XOBSERV, kObservationsWidth));
-  sales::VERPANDESG(s, doc, 11, 21);
+  show_header(s, note);
+  sales::VERPANDESG(s, note.doc, 11, 21);
 }
 
 void BOR_INVE(ui::Session& s, InventoryNote& note) {
@@ -206,6 +211,9 @@ EditEnd GET_INVE(ui::Session& s, InventoryNote& note) {
       form.store(note);
       if (s.keyboard().last_key() != key::kEsc) code = ui::ULTIMATEC(s);
     }
+    // A field check may have changed a field the form did not reach (leaving the series of
+    // a new count proposes its number): the header as it stands now.
+    if (code != key::kEsc) show_header(s, note);
     if (code == key::kEsc) {
       ended = EditEnd::kCancel;
       break;

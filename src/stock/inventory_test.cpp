@@ -113,6 +113,29 @@ TEST_F(Inventory, TheNumberMayNotBeZero) {
   EXPECT_FALSE(sales::VAL_ALBA(s(), note.doc));
 }
 
+// F10 at once on a new count: leaving the series proposes the number, and the question is
+// asked over the header as it will be saved.
+TEST_F(Inventory, FTenFromTheSeriesAsksOverTheNumberItProposed) {
+  term().keys({key::kF3, key::kF10});
+  term().text("S");
+  term().keys({key::kF10});
+  run();
+  ASSERT_EQ(counts().size(), 1u);
+  EXPECT_EQ(counts()[0].NUMALB, 1);
+  const std::string question = base::utf8_to_cp850("Confirme nueva nota de inventario (S/N)");
+  bool asked = false;
+  for (const console::Screen& shot : term().shots()) {
+    bool on_screen = false;
+    for (int r = 0; r < console::kRows; ++r)
+      on_screen = on_screen || shot.row_text(r).find(question) != std::string::npos;
+    if (on_screen) {
+      asked = true;
+      EXPECT_EQ(shot.text_at(4, 17, 8), "I/     1");
+    }
+  }
+  EXPECT_TRUE(asked);
+}
+
 TEST_F(Inventory, ACountOfTenOnFirstOfMarchGivesTenPlusLaterReceiptsLessLaterDeliveries) {
   add_note_with_lines(kSupplierNote, "P", 1, date(1997, 2, 20), "4000001", {{"R1", 20, 50}});
   add_note_with_lines(kCustomerNote, "A", 1, date(1997, 2, 25), "4300001", {{"R1", 5, 100}});
@@ -349,7 +372,8 @@ TEST_F(InventoryPrinting, FEightPrintsTheCountAndItsLinesOnTheChosenPrinter) {
   add_format("7", kFormat);
   add_format("2", "OTRA COSA");  // of another type: not offered
   file_printer("inventario.prn");
-  term().keys({key::kF8, key::kDown, key::kEnter, key::kF10});
+  term().keys({key::kF8, key::kDown, key::kEnter});
+  term().keys({key::kEnter, key::kF10});  // the box that names the printer's file
   run();
   EXPECT_EQ(file_bytes("inventario.prn"),
             "\x12"

@@ -134,6 +134,13 @@ bool valid_type(ui::Session& s, const base::Value& v) {
   return ui::ZOLERRORB(s, "El tipo no es correcto. Pulse <F1> para ver la ayuda.");
 }
 
+// The prices the column shows with their cents ("9999.99"): under 9,999.995, or 999.995
+// below zero (the sign takes a digit).
+bool cents_fit(double price) { return price < 9999.995 && price > -999.995; }
+
+// The discounts shown with their decimal ("99.9"), 100 being shown whole.
+bool decimal_fits(double discount) { return discount < 99.95 && discount > -9.95; }
+
 }  // namespace
 
 std::string journal_line(const DesgloseRecord& l) {
@@ -144,9 +151,10 @@ std::string journal_line(const DesgloseRecord& l) {
   overlay(line, 20, base::padr(base::left(l.NUMREF, 10), 10));
   overlay(line, 31, base::padr(base::left(l.DESCRI, 26), 26));
   overlay(line, 58, base::transform_number(l.CANTIDAD, "999999.9"));
-  const bool whole = l.PUNIT == std::floor(l.PUNIT);
+  // Values too wide for the pictures with decimals show as whole numbers, not asterisks.
+  const bool whole = l.PUNIT == std::floor(l.PUNIT) || !cents_fit(l.PUNIT);
   overlay(line, 67, base::transform_number(l.PUNIT, whole ? "9999999" : "9999.99"));
-  overlay(line, 75, base::transform_number(l.DESCUEN, l.DESCUEN == 100 ? "9999" : "99.9"));
+  overlay(line, 75, base::transform_number(l.DESCUEN, decimal_fits(l.DESCUEN) ? "99.9" : "9999"));
   return line;
 }
 

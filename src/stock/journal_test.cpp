@@ -61,11 +61,17 @@ TEST_F(Journal, ALineShowsEachFieldInItsColumn) {
   data::DesgloseRecord decimals = base_line;
   decimals.PUNIT = 12.75;
   decimals.DESCUEN = 100;
+  // A price with cents too wide for "9999.99" and a discount above 100: whole numbers.
+  data::DesgloseRecord wide = base_line;
+  wide.PUNIT = 12345.67;
+  wide.DESCUEN = 150;
   const std::vector<Case> cases = {
       {base_line,
        "│2│B000042│05-03-97│TORNILLO-L│TORNILLO DE CABEZA HEXAGON│    12.5│    950│ 5.0│"},
       {decimals,
        "│2│B000042│05-03-97│TORNILLO-L│TORNILLO DE CABEZA HEXAGON│    12.5│  12.75│ 100│"},
+      {wide,
+       "│2│B000042│05-03-97│TORNILLO-L│TORNILLO DE CABEZA HEXAGON│    12.5│  12346│ 150│"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(base::cp850_glyphs_to_utf8(journal_line(c.l)), c.shown);

@@ -620,6 +620,7 @@ bool SEL_COND(ui::Session& s, ListingConditions& c) {
     }
   }
   printing::APAGAIMP(s);
+  ui::BOR2FINAL(s);  // the device list's help, which the listing on the screen brings back
   return true;
 }
 

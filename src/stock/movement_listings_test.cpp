@@ -404,6 +404,7 @@ TEST_F(Listings, TheScreenTakesTheConditionsAndPrintsOnTheChosenPrinter) {
   term().keys({key::kEnter, key::kEsc});  // the device list: Esc
   term().keys({key::kPgDn, key::kDown, key::kEnter});  // PgDn keeps the conditions typed
   term().timeout();
+  term().keys({key::kEnter});  // the box that names the printer's file
   term().keys({key::kEsc, key::kEsc});  // leave the conditions, then the order choice
   run_screen();
   EXPECT_TRUE(ever_shown("Seleccione Tipo:"));
@@ -417,6 +418,27 @@ TEST_F(Listings, TheScreenTakesTheConditionsAndPrintsOnTheChosenPrinter) {
   EXPECT_FALSE(line_of(lines, "I/1").empty());
   EXPECT_TRUE(line_of(lines, "A/2").empty());
   EXPECT_EQ(s().tables().selected(), data::kAreaDesglose);
+}
+
+// After a listing on the screen the conditions are asked again under their own key help:
+// the device list's help (whose Esc cancels the printing) is gone.
+TEST_F(Listings, AfterAListingOnTheScreenTheConditionsKeepNoHelpOfTheDeviceList) {
+  file_printer("listado.prn");  // the device list: the screen first
+  add_movement({kCustomerNote, "A", 1, date(1997, 3, 1), "R1", 2, 100});
+  term().keys({key::kDown, key::kEnter});  // order 2
+  for (int field = 0; field < 5; ++field) term().key(key::kEnter);
+  // The screen, then the keys that leave the listing, the conditions and the order choice.
+  term().keys({key::kEnter, key::kEnter, key::kEsc, key::kEsc, key::kEsc, key::kEsc});
+  run_screen();
+  const std::string conditions = base::utf8_to_cp850("Especifique las condiciones del listado.");
+  const std::string device_help = base::utf8_to_cp850("Seleccione el dispositivo de salida.");
+  int asked = 0;
+  for (const console::Screen& shot : term().shots()) {
+    if (base::rtrim(shot.row_text(0)) != conditions) continue;
+    ++asked;
+    EXPECT_EQ(shot.row_text(24).find(device_help), std::string::npos);
+  }
+  EXPECT_GE(asked, 2);
 }
 
 TEST_F(Listings, TheSpreadsheetMarksEachArticle) {

@@ -55,6 +55,8 @@ std::string expand_tabs(std::string_view line, int tab_width) {
 
 namespace {
 
+constexpr char kFormFeed = '\f';  // a page ends in a print file
+
 bool is_word_char(char c) { return c != ' '; }
 
 // The widget's state and its keys.  Positions are 0-based in the text; the window shows
@@ -360,6 +362,23 @@ class TextEditor {
 // Runs the outside program `name` of the data directory, when there is one, with `file` as
 // its only argument and the data directory as its working directory; the terminal is handed
 // over meanwhile.  False when there is no such program or it could not be started.
+// A print file as the viewer shows it: a form feed (with the carriage return that follows
+// it) starts a new line, as the next page starts on a new sheet, instead of showing as a
+// glyph glued to the last line of the page before.
+std::string as_viewed(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != kFormFeed) {
+      out += text[i];
+      continue;
+    }
+    out += "\r\n";
+    if (i + 1 < text.size() && text[i + 1] == '\r' && (i + 2 >= text.size() || text[i + 2] != '\n')) ++i;
+  }
+  return out;
+}
+
 bool run_helper(Session& s, std::string_view name, std::string_view file) {
   auto program = os::find_file(s.data_dir(), name);
   if (!program) return false;
@@ -387,7 +406,7 @@ bool ZOLSHOW(Session& s, std::string_view file) {
   screen.set_color(s.palette(1));
   std::string text;
   try {
-    text = os::read_text_file(s.data_dir() / std::string(file));
+    text = as_viewed(os::read_text_file(s.data_dir() / std::string(file)));
   } catch (const base::OpenError&) {
     // A listing that is not there shows as an empty text.
   }

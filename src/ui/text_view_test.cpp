@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/cp850.h"
+#include "platform/base/text.h"
 #include "platform/base/test_support.h"
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
@@ -275,6 +276,22 @@ TEST_F(ShowTest, ScrollsRightPastColumn78AndDownPastRow21) {
   ui::ZOLSHOW(s_, "TMP.0");
   EXPECT_EQ(at(2, 1, 4), "L11 ");
   EXPECT_EQ(at(21, 1, 4), "L30 ");
+}
+
+// A listing of two pages as the printing writes it: the page ends with a form feed and a
+// carriage return, the next page's first row follows.  The viewer starts the new page on a
+// new line; no control character shows as a glyph.
+TEST_F(ShowTest, APageBreakStartsANewLineAndShowsNoGlyph) {
+  os::write_text_file(dir_ / "TMP.0", "PAGINA 1\r\nFIN 1\f\rPAGINA 2\r\n\r\nFIN 2\f\r\nFINAL\f\r");
+  script({key::kEsc});
+  ui::ZOLSHOW(s_, "TMP.0");
+  const char* const rows[] = {"PAGINA 1", "FIN 1", "PAGINA 2", "", "FIN 2", "", "FINAL", ""};
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(base::rtrim(at(2 + r, 1, 78)), rows[r]) << "row " << 2 + r;
+  for (int r = 2; r <= 21; ++r)
+    for (int c = 1; c <= 78; ++c) {
+      const unsigned char ch = s_.screen().cell(r, c).ch;
+      EXPECT_TRUE(ch >= 32) << "control glyph " << int(ch) << " at " << r << "," << c;
+    }
 }
 
 TEST_F(ShowTest, F1ShowsTheKeyHelpAndTheKeyIsIgnored) {

@@ -21,8 +21,8 @@ import os
 import subprocess
 import sys
 
-from taku_test import (SKIP, Check, exit_status, in_new_datadir, leave, start, table_file,
-                       wait_bar, wait_frame)
+from taku_test import (SKIP, Check, exit_status, file_box, in_new_datadir, leave, start,
+                       table_file, wait_bar, wait_frame)
 
 # Device-list position (2 = the first printer) -> printer language and its file.
 PRINTERS = [(2, "ibm", "lpt1"), (3, "hp_portrait", "lpt2"), (4, "hp_landscape", "lpt3"),
@@ -86,6 +86,7 @@ def run(taku, datadir, golden_dir):
             target = os.path.join(datadir, port + ".prn")
             pane.keys("F8")
             choose_device(pane, position)
+            file_box(pane, port + ".prn")
             back_on_the_note(pane)
             with open(target, "rb") as f:
                 printed = f.read()

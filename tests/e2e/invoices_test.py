@@ -19,8 +19,8 @@ import os
 import subprocess
 import sys
 
-from taku_test import (SKIP, Check, back_and_leave, in_new_datadir, start, table_file, to_bar,
-                       wait_frame)
+from taku_test import (KEY_TO_GO_ON, SKIP, Check, back_and_leave, file_box, in_new_datadir,
+                       start, table_file, to_bar, wait_frame)
 
 UNITS = ["", "UNA ", "DOS ", "TRES ", "CUATRO ", "CINCO ", "SEIS ", "SIETE ", "OCHO ", "NUEVE "]
 TEENS = ["DIEZ ", "ONCE ", "DOCE ", "TRECE ", "CATORCE ", "QUINCE ", "DIECISEIS ", "DIECISIETE ",
@@ -152,6 +152,7 @@ def cash(taku, datadir):
         check.that(screen[3][19:21] == "1 ", "a cash invoice shown:\n" + "\n".join(screen))
         pane.keys("F8")
         choose_printer(pane)
+        file_box(pane, "lpt1.prn")
         pane.wait_for(lambda s: "Pulse la función deseada." in s[0] and
                       not any("Elija dispositivo:" in r for r in s), "the invoice again")
         back_and_leave(pane, check)
@@ -211,10 +212,11 @@ def generation(taku, datadir):
         # The run's first customer (the parameter screen stays until it is drawn).
         pane.wait_for(lambda s: any("Seleccione Albaranes:" in r for r in s), "the first customer")
         while True:
+            # The end: the box that names the printer's file, over the last invoice.
             screen = pane.wait_for(
                 lambda s: any("Seleccione Albaranes:" in r for r in s) or
-                "GENERACION AUTOMATICA DE FACTURAS" in s[2], "a customer's notes or the end")
-            if "GENERACION AUTOMATICA DE FACTURAS" in screen[2]:
+                any(KEY_TO_GO_ON in r for r in s), "a customer's notes or the end")
+            if any(KEY_TO_GO_ON in r for r in screen):
                 break
             customers.append(len(customers) + 1)
             pane.keys("F3", "F10")  # every note chosen
@@ -229,6 +231,8 @@ def generation(taku, datadir):
             check.that(len(customers) < 50, "the run does not end")
             if len(customers) >= 50:
                 break
+        file_box(pane, "lpt1.prn")
+        pane.wait_text(2, "GENERACION AUTOMATICA DE FACTURAS")
         pane.keys("Escape")
         pane.wait_text(0, "Pulse la función deseada.")
         back_and_leave(pane, check)

@@ -21,8 +21,8 @@ import os
 import re
 import sys
 
-from taku_test import (Check, exit_status, in_new_datadir, leave, start, to_bar, wait_bar,
-                       wait_frame)
+from taku_test import (Check, exit_status, file_box, in_new_datadir, leave, start, to_bar,
+                       wait_bar, wait_frame)
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 DATE = re.compile(rb"\d\d-\d\d-\d\d     P\xa0g\.")
@@ -62,6 +62,7 @@ def to_printer(pane, back_row, back_text):
     by (back_row, back_text) is there again without the box."""
     on_screen(pane, "Elija dispositivo:", "the device box")
     pane.keys("Down", "Enter")
+    file_box(pane, "lpt1.prn")
     pane.wait_for(lambda s: back_text in s[back_row] and
                   not any("Elija dispositivo:" in r for r in s), "the screen after the job",
                   timeout=20)

@@ -14,7 +14,6 @@ import time
 from taku_test import (COLOUR_QUESTION, Check, back_and_leave, in_new_datadir, start,
                        table_file, wait_frame)
 
-# Enough lines for the recomputation to last several of the screen's 100 ms frames.
 LINES = 2_000_000
 
 

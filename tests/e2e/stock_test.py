@@ -25,8 +25,8 @@ import os
 import subprocess
 import sys
 
-from taku_test import (SKIP, Check, exit_status, in_new_datadir, leave, start, table_file,
-                       wait_bar, wait_frame)
+from taku_test import (SKIP, Check, exit_status, file_box, in_new_datadir, leave, start,
+                       table_file, wait_bar, wait_frame)
 
 READ_TABLE = r"""
 use XBase;
@@ -222,8 +222,7 @@ def listing(taku, datadir, golden_dir):
         pane.keys("PageDown")  # the conditions as they stand
         pane.wait_for(lambda s: any("Elija dispositivo:" in r for r in s), "the list again")
         pane.keys("Down", "Enter")
-        pane.wait_for(lambda s: "Impresión guardada en el fichero" in s[0] or
-                      "Especifique las condiciones del listado." in s[0], "the listing printed")
+        file_box(pane, "lpt1.prn")
         message(pane, "Especifique las condiciones del listado.")
         check.that(os.path.exists(printed_file), "lpt1.prn written")
         pane.keys("Escape")

@@ -127,6 +127,20 @@ def back_and_leave(pane, check):
     check.that(exit_status(pane.status_file) == 0, "exit status 0 after Salir")
 
 
+KEY_TO_GO_ON = "Pulse una tecla para continuar"
+
+
+def file_box(pane, name, timeout=20):
+    """A print job to a file has ended: the box that names the file `name` and waits for a
+    key is on the screen; Enter closes it.  Returns the screen with the box."""
+    screen = pane.wait_for(lambda s: any(name in r for r in s) and
+                           any(KEY_TO_GO_ON in r for r in s), f"the box naming {name}",
+                           timeout=timeout)
+    pane.keys("Enter")
+    pane.wait_for(lambda s: not any(KEY_TO_GO_ON in r for r in s), "the box closed")
+    return screen
+
+
 COLOUR_QUESTION = "¿Tiene Monitor Color?"
 
 

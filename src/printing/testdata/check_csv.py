@@ -8,7 +8,9 @@ spreadsheet is read with the csv module as a spreadsheet reads it (UTF-8 with a 
 mark, ";" between cells).  Every cell is compared with what the printed line shows in that
 column: a number with its thousands points taken out, a text as the start of the value
 (the printed column cuts it to its width).  Group rows must precede the lines of their group
-(the group title names the first letter of the references).  Prints the counts of rows
+(in the fixture listing the group title names the first letter of the references) and, when
+the listing prints its groups' titles inside the rules ("| *** 4300003 NAME ***"), be those
+titles in their order.  Prints the counts of rows
 found, or what differs (exit status 1).
 """
 import csv
@@ -19,10 +21,13 @@ CONTROL = re.compile(rb"\x1b(?:&d[D@]|[EF])|[\x0e\x0f\x12\x14]")
 NUMBER = re.compile(r"^-?\d+(,\d+)?$")
 
 
-def printed_lines(path):
+def printed_pages(path):
+    """The pages of a print file (CP850, IBM/EPSON codes, or none), each a list of lines as
+    they stand on the paper, control strings left out."""
     data = CONTROL.sub(b"", open(path, "rb").read()).decode("cp850")
-    lines = []
+    pages = []
     for page in data.split("\f"):
+        lines = []
         for raw in page.split("\r\n"):
             cells = []
             col = 0
@@ -36,10 +41,23 @@ def printed_lines(path):
                     cells[col] = ch
                 col += 1
             lines.append("".join(cells))
-    return lines
+        pages.append(lines)
+    return pages
 
 
-def main(csv_path, prn_path):
+def printed_lines(path):
+    return [line for page in printed_pages(path) for line in page]
+
+
+def in_letter_group(group, cells):
+    """The fixture listing's groups: the title ends with the first letter of the references."""
+    return cells[0].startswith(group[-1])
+
+
+def compare(csv_path, prn_path, in_group=in_letter_group):
+    """What differs between the spreadsheet and the printed listing, and the counts of the
+    rows: detail lines (""), "SUBTOTAL", "TOTAL" and "GRUPO".  in_group(title, cells) says
+    whether a detail line belongs to the group of that title."""
     problems = []
     raw = open(csv_path, "rb").read()
     if not raw.startswith(b"\xef\xbb\xbf"):
@@ -55,7 +73,7 @@ def main(csv_path, prn_path):
     def cells_of(line):
         return [line[a + 1:b].strip() for a, b in spans]
 
-    details, subtotals, totals = [], [], []
+    details, subtotals, totals, groups = [], [], [], []
     for line in lines:
         if not line.startswith("|") or line == legend or not line[1:].strip(" |"):
             continue
@@ -63,6 +81,8 @@ def main(csv_path, prn_path):
             subtotals.append(line)
         elif "*** TOTALES ***" in line:
             totals.append(line)
+        elif line[1:].strip(" |").startswith("*** "):  # a group's title inside the rules
+            groups.append(line[1:].strip(" |")[4:].rstrip(" *"))
         else:
             details.append(line)
 
@@ -84,6 +104,9 @@ def main(csv_path, prn_path):
             continue
         if mark == "GRUPO":
             group = cells[0]
+            if groups and (counts[mark] >= len(groups) or groups[counts[mark]] != group):
+                problems.append("row %d: group %r, printed %r"
+                                % (n, group, groups[counts[mark]:][:1]))
             counts[mark] += 1
             continue
         source = {"": details, "SUBTOTAL": subtotals, "TOTAL": totals}[mark]
@@ -102,12 +125,19 @@ def main(csv_path, prn_path):
                 continue  # the label of a total block stands where no total is
             if not same(c, p, width):
                 problems.append("row %d column %d: %r printed as %r" % (n, i + 1, c, p))
-        if mark == "" and group is not None and not cells[0].startswith(group[-1]):
+        if mark == "" and group is not None and not in_group(group, cells):
             problems.append("row %d: %r outside its group %r" % (n, cells[0], group))
 
+    if groups and counts["GRUPO"] != len(groups):
+        problems.append("%d groups, %d printed" % (counts["GRUPO"], len(groups)))
     for mark, source in (("", details), ("SUBTOTAL", subtotals), ("TOTAL", totals)):
         if counts[mark] != len(source):
             problems.append("%d %r rows, %d printed" % (counts[mark], mark, len(source)))
+    return problems, counts
+
+
+def main(csv_path, prn_path):
+    problems, counts = compare(csv_path, prn_path)
     if problems:
         print("\n".join(problems))
         return 1
