@@ -34,6 +34,7 @@
 #include "platform/console/console.h"
 #include "platform/console/headless.h"
 #include "platform/table/dbf.h"
+#include "platform/table/redo_log.h"
 #include "platform/table/workarea.h"
 #include "sales/delivery_notes.h"
 #include "sales/document_lines.h"
@@ -391,7 +392,9 @@ int main(int argc, char** argv) {
   figure("rebuild_all_articles_s", since_ms(t) / 1e3, "s");
   s.tables().commit_all();
 
-  Stats fresh, edit, load;
+  Stats fresh, edit, load, fresh_unflushed, edit_unflushed;
+  // A save less the flush of its redo-log record: the work in memory and the writes.
+  const auto flush_ms = [] { return static_cast<double>(table::RedoLog::counts().flush_ns) / 1e6; };
   for (int run = 0; run < kRuns; ++run) {
     sales::DocumentWork doc;
     doc.XTIPOALB = data::DocumentKind::kCustomerNote;
@@ -401,21 +404,40 @@ int main(int argc, char** argv) {
     doc.XCUENTA = "4300001";
     doc.NUEVO = true;
     fill_dtemp(s, note_lines(run * 11, 1));
+    double f = flush_ms();
     t = Clock::now();
     sales::GRB_PCLI(s, doc);
     fresh.ms.push_back(since_ms(t));
+    fresh_unflushed.ms.push_back(fresh.ms.back() - (flush_ms() - f));
 
     doc.NUEVO = false;
     t = Clock::now();
     sales::CARGADTEMP(s, doc, doc.XTIPOALB, doc.XSERIE, doc.XNUMALB);
     load.ms.push_back(since_ms(t));
     fill_dtemp(s, note_lines(run * 11 + 5, 3));
+    f = flush_ms();
     t = Clock::now();
     sales::GRB_PCLI(s, doc);
     edit.ms.push_back(since_ms(t));
+    edit_unflushed.ms.push_back(edit.ms.back() - (flush_ms() - f));
   }
+  // What the saves left for the log's checkpoint (the held index pages written, every file
+  // flushed), and how many such saves a full log holds.
+  t = Clock::now();
+  table::RedoLog::of(dir)->checkpoint();
+  figure("redo_log_checkpoint_after_runs_ms", since_ms(t), "ms");
+  const table::RedoLog::Counts log = table::RedoLog::counts();
+  figure("redo_log_records", static_cast<double>(log.records), "records");
+  figure("redo_log_bytes_per_record", log.records ? static_cast<double>(log.bytes) / log.records : 0, "bytes");
+  figure("redo_log_checkpoints", static_cast<double>(log.checkpoints), "checkpoints");
+  figure("redo_log_checkpoints_for_direct_changes", static_cast<double>(log.direct_checkpoints), "checkpoints");
+  figure("redo_log_base_flushes", static_cast<double>(log.base_flushes), "files");
+  if (log.records > 0)
+    figure("redo_log_saves_per_full_log", static_cast<double>(uint64_t{16} << 20) / (static_cast<double>(log.bytes) / log.records), "saves");
   const double new_ms = fresh.report("save_new_note_50_lines");
   const double edit_ms = edit.report("save_edited_note_50_lines");
+  fresh_unflushed.report("save_new_note_50_lines_without_log_flush");
+  edit_unflushed.report("save_edited_note_50_lines_without_log_flush");
   load.report("load_note_50_lines");
 
   // The figures agree with the lines for the articles the last note touched.

@@ -23,6 +23,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/console/headless.h"
+#include "platform/table/redo_log.h"
 #include "sales/delivery_notes.h"
 #include "sales/invoice_test_support.h"
 #include "sales/test_support.h"
@@ -114,10 +115,11 @@ class NoteSaves : public testing::SalesTest {
     g_armed = false;
     g_failing = "DESGLOSE";
   }
+  // The files of `dir`, but the table engine's redo log (there while tables are open).
   std::set<std::string> files(const std::filesystem::path& dir) {
     std::set<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir))
-      out.insert(e.path().filename().string());
+      if (e.path().filename() != table::kRedoLogName) out.insert(e.path().filename().string());
     return out;
   }
   // A new customer note of two lines typed up to the save's confirmation.

@@ -72,8 +72,8 @@ class DbfFile : public TxFile {
   // base::CorruptFileError (with the file name) for a damaged header or field list.
   // A record count larger than the file holds opens the records that are there, for reading
   // only (damage() and warnings() say so).  A file that cannot be written opens read-only
-  // (writes throw base::WriteError).  A journal left in `dir` by an interrupted transaction is
-  // played back first (recover()).
+  // (writes throw base::WriteError).  A journal or redo log left in `dir` by an interrupted
+  // program is played first (recover()).
   static std::unique_ptr<DbfFile> open(const std::filesystem::path& dir, std::string_view name);
   // Creates a new empty table (replacing a file of the same name in any letter case, unless
   // that one is open) with the name in the case given; with a memo field also the memo file.
@@ -210,6 +210,11 @@ class DbfFile : public TxFile {
   void tx_keep() override;
   void tx_undo(bool restored) override;
   void tx_begin() override;
+  void tx_images(std::vector<Image>& out) override;
+  bool tx_sets_time() const override { return true; }
+  bool tx_grows() const override {
+    return header_len_ + static_cast<size_t>(count_) * record_len_ + 1 > mapped_;
+  }
   // A commit's stamp: into the header (overlay) before the writes, the file's time after.
   void tx_set_stamp(const timespec& t);
   void tx_stamped(const timespec& t);

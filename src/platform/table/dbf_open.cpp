@@ -162,6 +162,7 @@ std::unique_ptr<DbfFile> DbfFile::create(const fs::path& dir, std::string_view n
   t->load_header(head.size());
   t->deleted_ = 0;
   t->changed_ = true;  // closing stores the count and the stamp
+  t->tx_created_ = t->tx_unsynced_ = true;
   if (memo) t->memo_ = MemoFile::create(memo_name(p));
   return t;
 }

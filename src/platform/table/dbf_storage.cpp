@@ -167,6 +167,7 @@ void DbfFile::header_changed() {
 void DbfFile::mark_changed() {
   check_writable();
   tx_change();
+  if (!overlay()) tx_before_direct();
   stamp_.valid = false;  // the contents change: the stamp no longer describes them
   stamp_on_disk_ = false;
   if (changed_) return;
@@ -190,6 +191,7 @@ void DbfFile::write_stamp(const TableStamp& s) {
 }
 
 void DbfFile::store_stamp() {
+  tx_before_direct();
   const TableStamp s = make_stamp();
   write_stamp(s);
   io::store(sizeof head_);
@@ -223,8 +225,12 @@ void DbfFile::close() {
       t.ov_.clear();
       t.ov_active_ = false;
       t.memo_.close();
+      t.tx_close_log();
     }
   } release{*this};
+  // Records of the redo log reach the file and the disk before it closes: once closed, the
+  // file may be written by anyone.
+  if (tx_log_ != nullptr) tx_before_direct();
   if (loaded_ && !read_only_ && damage_.empty()) {
     // The slack this session grew is cut; the stamp is written when the contents changed or
     // index files were stamped with a stamp made for them (and again after the cut, which
@@ -325,9 +331,50 @@ void DbfFile::tx_ranges(std::vector<Range>& out) const {
                    uint64_t{ov_.added.size()} * record_len_ + 1});
 }
 
-uint64_t DbfFile::tx_content_end() const { return header_len_ + uint64_t{count_} * record_len_ + 1; }
+uint64_t DbfFile::tx_content_end() const {
+  // The records in the file (those appended in the overlay are not there yet).
+  const uint32_t in_file = ov_active_ ? ov_.base_count : count_;
+  return header_len_ + uint64_t{in_file} * record_len_ + 1;
+}
 
-void DbfFile::tx_prepare() { reserve(header_len_ + static_cast<size_t>(count_) * record_len_ + 1); }
+void DbfFile::tx_images(std::vector<Image>& out) {
+  static constexpr char kEnd = kFileEnd;
+  // The header and the changed records by the bytes that change in the file; the records
+  // appended whole.
+  if (ov_.head) changed_images(head_, data_, sizeof head_, 0, out);
+  std::vector<uint32_t> recs;
+  recs.reserve(ov_.dirty.size());
+  for (const auto& [r, p] : ov_.dirty) recs.push_back(r);
+  std::sort(recs.begin(), recs.end());
+  for (const uint32_t r : recs)
+    changed_images(ov_.dirty[r], record_ptr(r), record_len_, header_len_ + uint64_t{r - 1} * record_len_, out);
+  if (!ov_.added.empty()) {
+    for (size_t i = 0; i < ov_.added.size(); ++i)
+      out.push_back({header_len_ + (uint64_t{ov_.base_count} + i) * record_len_, ov_.added[i], record_len_});
+    out.push_back({header_len_ + uint64_t{count_} * record_len_, &kEnd, 1});
+  }
+}
+
+void DbfFile::tx_prepare() {
+  if (!tx_grows()) return;
+  // The space is allocated before the commit; the allocation moves the file's time, which is
+  // the stamp, so it gets its time back at once (FORMAT.md, "Redo log").
+  struct stat st {};
+  const bool timed = ::fstat(fd_, &st) == 0;
+  struct Restore {
+    DbfFile& t;
+    const struct stat& st;
+    bool timed;
+    ~Restore() {
+      if (!timed) return;
+      try {
+        io::set_mtime(t.fd_, st.st_mtim, t.path_);
+      } catch (const base::Error&) {
+      }
+    }
+  } restore{*this, st, timed};
+  reserve(header_len_ + static_cast<size_t>(count_) * record_len_ + 1);
+}
 
 void DbfFile::tx_write() {
   // Records first, the header (with the count that covers them) last.

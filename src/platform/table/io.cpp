@@ -139,10 +139,34 @@ void allocate(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p) 
   if (rc != 0) fail("fallocate", p, rc);
 }
 
+bool reserve(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p) {
+  if (count()) fail("fallocate", p, ENOSPC);
+  while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(off), static_cast<off_t>(n)) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return false;
+    fail("fallocate", p, errno);
+  }
+  return true;
+}
+
+void extend(int fd, uint64_t length, const std::filesystem::path& p) {
+  count();
+  while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) fail("ftruncate", p, errno);
+  }
+}
+
 void sync(int fd, const std::filesystem::path& p) {
   count();
   while (::fdatasync(fd) != 0) {
     if (errno != EINTR) fail("fdatasync", p, errno);
+  }
+}
+
+void sync_all(int fd, const std::filesystem::path& p) {
+  count();
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) fail("fsync", p, errno);
   }
 }
 

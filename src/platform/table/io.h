@@ -34,9 +34,17 @@ void truncate(int fd, uint64_t length, const std::filesystem::path& p);
 // Allocates [off, off + n) on the disk (posix_fallocate; a file system that cannot allocate
 // grows the file with ftruncate instead).
 void allocate(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p);
+// Reserves [off, off + n) on the disk and keeps the file's length (fallocate with
+// FALLOC_FL_KEEP_SIZE).  Needs new space.  False on a file system that cannot (nothing done).
+bool reserve(int fd, uint64_t off, uint64_t n, const std::filesystem::path& p);
+// Moves the file's length on to `length` over space reserved before (ftruncate): needs no new
+// space, so the full-disk point leaves it alone.
+void extend(int fd, uint64_t length, const std::filesystem::path& p);
 // fdatasync.  start_sync starts writing the file's dirty pages without waiting
 // (sync_file_range), so that the syncs of several files overlap.
 void sync(int fd, const std::filesystem::path& p);
+// fsync: the data and the file's times (a table's modification time is its stamp).
+void sync_all(int fd, const std::filesystem::path& p);
 void start_sync(int fd);
 void sync_dir(const std::filesystem::path& dir);
 // futimens of the modification time; false (and nothing thrown) when the file's owner is

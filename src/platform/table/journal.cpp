@@ -10,10 +10,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/table/io.h"
+#include "platform/table/le_bytes.h"
+#include "platform/table/redo_log.h"
 
 namespace table {
 
@@ -27,25 +30,11 @@ constexpr char kSeal[8] = {'V', 'L', 'M', 'S', 'E', 'A', 'L', '1'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kMaxPath = 4096;
 
-uint16_t get16(const char* p) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | static_cast<uint8_t>(p[1]) << 8);
-}
-uint32_t get32(const char* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(p[i]);
-  return v;
-}
-uint64_t get64(const char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(p[i]);
-  return v;
-}
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
-void put64(char* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
+using le::get16;
+using le::get32;
+using le::get64;
+using le::put32;
+using le::put64;
 
 // Reads through `read` in order, from `at`.
 class Cursor {
@@ -293,18 +282,34 @@ std::vector<std::string> play(const std::filesystem::path& dir, int jfd,
 
 }  // namespace journal
 
+namespace {
+
+// The file at `path` opened and locked for recovery: -1 when there is none, or when a live
+// program (this one or another) holds it.
+int take(const std::filesystem::path& path) {
+  Fd f;
+  f.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (f.fd < 0) return -1;
+  if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return -1;
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0 || st.st_nlink == 0) return -1;
+  return std::exchange(f.fd, -1);
+}
+
+}  // namespace
+
 Recovery recover(const std::filesystem::path& dir) {
   Recovery result;
   const std::filesystem::path path = dir / kJournalName;
-  Fd j;
-  j.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (j.fd < 0) return result;
-  // A live transaction (of this process or another) holds its journal locked.
-  if (::flock(j.fd, LOCK_EX | LOCK_NB) != 0) return result;
-  struct stat st {};
-  if (::fstat(j.fd, &st) != 0 || st.st_nlink == 0) return result;
-  result.files = journal::play(dir, j.fd, path, true);
-  result.rolled_back = !result.files.empty();
+  if (Fd j{take(path)}; j.fd >= 0) {
+    result.files = journal::play(dir, j.fd, path, true);
+    result.rolled_back = !result.files.empty();
+  }
+  const std::filesystem::path log = dir / kRedoLogName;
+  if (Fd r{take(log)}; r.fd >= 0) {
+    result.redone_files = redo::replay(dir, r.fd, log);
+    result.redone = !result.redone_files.empty();
+  }
   return result;
 }
 

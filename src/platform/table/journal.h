@@ -27,12 +27,16 @@ inline constexpr const char* kJournalName = "VELMORA.JNL";
 struct Recovery {
   bool rolled_back = false;         // a journal was played back
   std::vector<std::string> files;   // the files it put back, as named in the journal
+  bool redone = false;              // a redo log's committed records were replayed
+  std::vector<std::string> redone_files;  // the files they wrote, as named in the log
 };
 
-// Plays back the journal of `dir` when there is one that no live transaction holds: every file
-// gets its original bytes, length and modification time again, is flushed, and the journal is
-// removed.  A journal without a sealed segment is removed.  A failure to write is a
-// base::WriteError (the journal stays, for the next try).
+// What an interrupted program left in `dir`, put right: first the rollback journal, played
+// back when there is one that no live transaction holds (every file gets its original bytes,
+// length and modification time again, is flushed, and the journal is removed; a journal
+// without a sealed segment is removed); then the redo log (redo_log.h) that no live program
+// holds, every committed record replayed in order and the log removed.  A failure to write is
+// a base::WriteError (the journal or log stays, for the next try).
 Recovery recover(const std::filesystem::path& dir);
 
 namespace journal {

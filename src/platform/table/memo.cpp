@@ -66,6 +66,9 @@ MemoFile& MemoFile::operator=(MemoFile&& other) noexcept {
     next_free_ = other.next_free_;
     size_ = other.size_;
     path_ = std::move(other.path_);
+    tx_unsynced_ = other.tx_unsynced_;
+    tx_created_ = other.tx_created_;
+    if (other.tx_log_ != nullptr) other.tx_log_->moved(other, *this);
   }
   return *this;
 }
@@ -79,6 +82,11 @@ MemoFile::~MemoFile() {
 
 void MemoFile::close() {
   if (tx_) tx_->leave(*this);
+  struct Release {
+    MemoFile& m;
+    ~Release() { m.tx_close_log(); }
+  } release{*this};
+  if (fd_ >= 0 && tx_log_ != nullptr) tx_before_direct();  // the log's records on the disk first
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   pending_.clear();
@@ -111,12 +119,14 @@ MemoFile MemoFile::create(const std::filesystem::path& path) {
   m.path_ = path;
   m.fd_ = io::create(path, O_RDWR | O_TRUNC);
   m.zap();
+  m.tx_created_ = true;
   return m;
 }
 
 void MemoFile::zap() {
   if (read_only_) read_only_fail(path_);
   if (tx_) tx_->make_direct(*this);
+  else tx_before_direct();
   char head[kBlockSize] = {};
   put_u32(head, 1);
   head[16] = 0x03;  // dBASE III memo file
@@ -177,6 +187,7 @@ uint32_t MemoFile::write(std::string_view text) {
   std::string out = memo_bytes(text);
   const uint64_t off = static_cast<uint64_t>(block) * kBlockSize;
   const uint32_t blocks = static_cast<uint32_t>(out.size() / kBlockSize);
+  if (!overlay()) tx_before_direct();
   if (overlay()) {
     pending_bytes_ += out.size();
     pending_.emplace_back(block, std::move(out));
@@ -197,6 +208,15 @@ void MemoFile::tx_ranges(std::vector<Range>& out) const {
   if (head_dirty_) out.push_back({0, 4});
   for (const auto& [block, bytes] : pending_)
     out.push_back({uint64_t{block} * kBlockSize, bytes.size()});
+}
+
+void MemoFile::tx_images(std::vector<Image>& out) {
+  if (head_dirty_) {
+    put_u32(head_image_, next_free_);
+    out.push_back({0, head_image_, sizeof head_image_});
+  }
+  for (const auto& [block, bytes] : pending_)
+    out.push_back({uint64_t{block} * kBlockSize, bytes.data(), bytes.size()});
 }
 
 void MemoFile::tx_prepare() {

@@ -66,6 +66,7 @@ class MemoFile : public TxFile {
   void tx_keep() override;
   void tx_undo(bool restored) override;
   void tx_begin() override;
+  void tx_images(std::vector<Image>& out) override;
 
  private:
   struct Saved {
@@ -82,6 +83,7 @@ class MemoFile : public TxFile {
   bool head_dirty_ = false;
   std::vector<std::pair<uint32_t, std::string>> pending_;  // block, bytes: memos not written yet
   size_t pending_bytes_ = 0;
+  char head_image_[4] = {};  // the header's next free block, as a commit writes it
   Saved saved_;
 };
 

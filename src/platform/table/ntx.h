@@ -6,14 +6,17 @@
 // compared as bytes over their full width; equal keys are kept in record-number order, so
 // a (key, record number) pair names one entry.
 //
-// Storage: pages are read with pread into a small cache of its own (up to kCachePages pages,
-// allocated as used, recycled by the clock rule: the interior pages of a few million entries
-// stay in it, so a seek reads at most its leaf), so the memory used does not grow with the
-// file.  A page a change has made dirty stays in the cache until it is written.  Outside a
-// transaction every change (insert, remove) writes the pages it changed together (pwritev of
-// runs; new pages before the pages that point to them) and the header when the root, the
-// free-page list or the stamp moved, before it returns: the file is consistent after every
-// completed change.  Inside a transaction (tx.h) the dirty pages stay pinned in the cache, where
+// Storage: the file is memory-mapped (MAP_SHARED: its pages are the system's file cache);
+// pages are copied from the mapping into a small cache of its own (up to kCachePages pages,
+// allocated as used, recycled by the clock rule), where each is checked once as it comes in,
+// so that a damaged page is never followed.  A page a change has made dirty stays in the cache
+// until it is written.  Outside a transaction every change (insert, remove) writes the pages
+// it changed together (into the mapping, in runs; new pages before the pages that point to
+// them) and the header when the root, the free-page list or the stamp moved, before it
+// returns: the file is consistent after every completed change.  The file grows ahead: space
+// is reserved on the disk (fallocate, keeping its length) before a commit, and its length
+// follows the pages written.  Pages committed through the redo log are held in the cache (up to
+// kMostHeld of them) and written at its next checkpoint.  Inside a transaction (tx.h) the dirty pages stay pinned in the cache, where
 // every read finds them, until the transaction writes them.
 //
 // Every page offset and item offset read from the file is checked: a page out of range, an
@@ -39,9 +42,13 @@ class NtxFile : public TxFile {
   static constexpr int kPageSize = 1024;
   static constexpr int kMaxKeySize = 250;
   static constexpr size_t kCachePages = 1024;
+  // The most pages committed through the redo log held in the cache: past it they are written.
+  static constexpr size_t kMostHeld = 4096;
 
-  // The most items a page holds for a key of `key_size` bytes.
+  // The most items a page holds for a key of `key_size` bytes, and how many a bulk build puts
+  // in each page (a quarter fewer, rounded down: room for the inserts that follow).
   static int max_items(int key_size);
+  static int build_fill(int key_size) { return max_items(key_size) - max_items(key_size) / 4; }
 
   // Creates (or replaces) the index file and writes it from `keys`: record_count keys of
   // key_size bytes, the key of record n at (n - 1) * key_size.  The entries are sorted and
@@ -118,9 +125,12 @@ class NtxFile : public TxFile {
   uint64_t tx_content_end() const override { return disk_size_; }
   void tx_prepare() override;
   void tx_write() override { flush(); }
+  void tx_committed() override;
+  void tx_write_held() override;
   void tx_keep() override {}
   void tx_undo(bool restored) override;
   void tx_begin() override;
+  void tx_images(std::vector<Image>& out) override;
 
  private:
   struct Item {
@@ -140,7 +150,9 @@ class NtxFile : public TxFile {
     bool used = false;
     bool fresh = false;   // allocated since the last write: written before the others
     bool free = false;    // a page of the free list: never part of the tree
+    bool held = false;    // committed through the redo log, not in the file yet
     std::unique_ptr<char[]> data;  // kPageSize bytes
+    std::unique_ptr<char[]> shadow;  // of a held page changed again: its committed bytes
   };
   struct Saved {
     uint32_t root = 0, free_head = 0;
@@ -161,6 +173,8 @@ class NtxFile : public TxFile {
   [[noreturn]] void corrupt(const std::string& what) const;
 
   const char* page(uint32_t offset);  // cached, checked; valid until the next page() call
+  void map_to(uint64_t size);          // the mapping to `size` bytes (the file's length)
+  void extend();                       // the file's length to file_size_ (space reserved)
   char* page_for_write(uint32_t offset);
   char* cache_slot(uint32_t offset, bool load);
   void drop_slot(uint32_t slot);
@@ -201,9 +215,15 @@ class NtxFile : public TxFile {
   uint32_t free_head_ = 0;
   uint64_t file_size_ = 0;  // with the pages allocated and not written yet
   uint64_t disk_size_ = 0;  // the file's length
+  uint64_t reserved_ = 0;   // space reserved on the disk up to here
+  char* map_ = nullptr;     // the file, mapped
+  size_t mapped_ = 0;
   bool header_dirty_ = false;
   char head_[kPageSize] = {};  // the header page as it is
   size_t dirty_ = 0;           // dirty pages in the cache
+  size_t held_ = 0;            // held pages in the cache
+  bool header_held_ = false;   // the header committed, not in the file yet ...
+  char head_held_[kPageSize] = {};  // ... as committed
   uint32_t last_offset_ = 0;   // the page page() gave last (0: none), and where it is
   const char* last_page_ = nullptr;
   Saved saved_;

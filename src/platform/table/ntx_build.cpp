@@ -20,20 +20,22 @@ using namespace ntx_codec;
 
 namespace {
 
-// Writes the tree bottom up as the sorted entries stream by.  With n entries and m = max
-// items, a level of e entries has p = ceil((e + 1) / (m + 1)) pages, the entries shared out
-// evenly and one entry between two pages going up to the next level; all of it is known from
-// n, so each page is written as soon as it is full (after its children), and the last page of
-// every level at the end, the root last.
+// Writes the tree bottom up as the sorted entries stream by.  With n entries and f = the fill
+// (max items less a quarter, so that the inserts that follow a build seldom split a page), a
+// level of e entries has p = ceil((e + 1) / (f + 1)) pages, the entries shared out evenly and
+// one entry between two pages going up to the next level; all of it is known from n, so each
+// page is written as soon as it is full (after its children), and the last page of every level
+// at the end, the root last.
 class TreeWriter {
  public:
   TreeWriter(int fd, const std::filesystem::path& path, int key_size, uint32_t n)
       : fd_(fd), path_(path), key_size_(key_size), max_(NtxFile::max_items(key_size)),
         item_size_(key_size + 8), base_(2 + 2 * (max_ + 1)) {
+    const uint64_t fill = static_cast<uint64_t>(NtxFile::build_fill(key_size));
     uint64_t e = n;
     for (;;) {
       Level lv;
-      lv.pages = (e + 1 + static_cast<uint64_t>(max_)) / static_cast<uint64_t>(max_ + 1);
+      lv.pages = (e + 1 + fill) / (fill + 1);
       const uint64_t items = e - (lv.pages - 1);
       lv.base = items / lv.pages;
       lv.extra = items % lv.pages;
@@ -296,7 +298,9 @@ std::unique_ptr<NtxFile> NtxBuilder::finish(const TableStamp& stamp) {
     r.fd = -1;
   }
   runs_.clear();
-  return NtxFile::open(path_, key_expr_, key_size_);
+  std::unique_ptr<NtxFile> built = NtxFile::open(path_, key_expr_, key_size_);
+  built->tx_created_ = built->tx_unsynced_ = true;  // written, not flushed
+  return built;
 }
 
 std::unique_ptr<NtxFile> NtxFile::build(const std::filesystem::path& path, std::string_view key_expr,

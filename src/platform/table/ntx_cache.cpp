@@ -1,11 +1,12 @@
 #include "platform/table/ntx.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/cp850.h"
@@ -26,8 +27,10 @@ void NtxFile::drop_slot(uint32_t slot) {
   if (s.offset == last_offset_) last_offset_ = 0;
   if (s.offset != 0) where_.erase(s.offset);
   if (s.dirty) --dirty_;
+  if (s.held) --held_;
   s.offset = 0;
-  s.dirty = s.used = s.fresh = s.free = false;
+  s.dirty = s.used = s.fresh = s.free = s.held = false;
+  s.shadow.reset();
 }
 
 char* NtxFile::cache_slot(uint32_t offset, bool load) {
@@ -36,15 +39,15 @@ char* NtxFile::cache_slot(uint32_t offset, bool load) {
     slots_[it->second].used = true;
     return slots_[it->second].data.get();
   }
-  // The cache grows up to its size, then recycles by the clock rule; a dirty page is never
-  // recycled before it is written (the cache grows past its size instead).
+  // The cache grows up to its size, then recycles by the clock rule; a dirty or held page is
+  // never recycled before it is written (the cache grows past its size instead).
   uint32_t victim = UINT32_MAX;
   if (slots_.size() >= cache_pages_) {
     for (size_t tries = 0; tries < 2 * slots_.size(); ++tries) {
       Slot& s = slots_[hand_];
       const uint32_t at = hand_;
       hand_ = (hand_ + 1) % static_cast<uint32_t>(slots_.size());
-      if (s.dirty) continue;
+      if (s.dirty || s.held) continue;
       if (!s.used) {
         victim = at;
         break;
@@ -64,11 +67,11 @@ char* NtxFile::cache_slot(uint32_t offset, bool load) {
   s.used = true;
   where_[offset] = victim;
   if (load) {
-    if (offset + static_cast<uint64_t>(kPageSize) > disk_size_ ||
-        ::pread(fd_, data, kPageSize, offset) != kPageSize) {
+    if (offset + static_cast<uint64_t>(kPageSize) > mapped_) {
       drop_slot(victim);
       corrupt("página "_cp + std::to_string(offset) + " ilegible");
     }
+    std::memcpy(data, map_ + offset, kPageSize);
   } else {
     std::memset(data, 0, kPageSize);
   }
@@ -126,6 +129,11 @@ const char* NtxFile::page(uint32_t offset) {
 char* NtxFile::page_for_write(uint32_t offset) {
   char* p = cache_slot(offset, false);
   Slot& s = slots_[where_[offset]];
+  // A held page changed again inside a transaction keeps its committed bytes for an undo.
+  if (s.held && !s.dirty && overlay()) {
+    s.shadow = std::make_unique<char[]>(kPageSize);
+    std::memcpy(s.shadow.get(), p, kPageSize);
+  }
   if (!s.dirty) ++dirty_;
   s.dirty = true;
   s.free = false;
@@ -135,19 +143,133 @@ char* NtxFile::page_for_write(uint32_t offset) {
 void NtxFile::set_cache_pages(size_t pages) {
   if (!overlay()) flush();
   for (uint32_t i = 0; i < slots_.size(); ++i)
-    if (!slots_[i].dirty) drop_slot(i);
+    if (!slots_[i].dirty && !slots_[i].held) drop_slot(i);
   cache_pages_ = std::max<size_t>(4, pages);
 }
 
 void NtxFile::changed() {
-  if (!overlay()) flush();
+  if (overlay()) return;
+  tx_before_direct();
+  flush();
+}
+
+void NtxFile::tx_images(std::vector<Image>& out) {
+  // What each page changes: a page the file (or an earlier commit) has already only by its
+  // changed bytes.
+  const auto add = [&](uint32_t offset, const char* data, const char* was) {
+    if (was == nullptr && offset + static_cast<uint64_t>(kPageSize) <= mapped_) was = map_ + offset;
+    if (was != nullptr) changed_images(data, was, kPageSize, offset, out);
+    else out.push_back({offset, data, static_cast<size_t>(kPageSize)});
+  };
+  if (header_dirty_) {
+    header_fields();
+    add(0, head_, header_held_ ? head_held_ : nullptr);
+  }
+  std::vector<uint32_t> order;
+  for (uint32_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].dirty) order.push_back(i);
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return slots_[a].offset < slots_[b].offset; });
+  for (const uint32_t i : order) add(slots_[i].offset, slots_[i].data.get(), slots_[i].shadow.get());
+}
+
+void NtxFile::tx_committed() {
+  // The pages stay in the cache, held, until the log's next checkpoint writes them: a page
+  // changed by several saves in between is written once.
+  for (Slot& s : slots_) {
+    if (!s.dirty) continue;
+    s.dirty = false;
+    s.shadow.reset();
+    if (!s.held) ++held_;
+    s.held = true;
+  }
+  dirty_ = 0;
+  if (header_dirty_) {
+    header_fields();
+    std::memcpy(head_held_, head_, kPageSize);
+    header_held_ = true;
+    header_dirty_ = false;
+  }
+  if (held_ > kMostHeld) tx_write_held();
+}
+
+void NtxFile::tx_write_held() {
+  if (fd_ < 0 || (held_ == 0 && !header_held_)) return;
+  if (held_ > 0) {
+    // The space was reserved before the commits that made the pages.
+    if (file_size_ > disk_size_) {
+      io::extend(fd_, file_size_, path_);
+      disk_size_ = file_size_;
+      map_to(disk_size_);
+    }
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].held) order.push_back(i);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return slots_[a].offset < slots_[b].offset; });
+    for (size_t i = 0; i < order.size();) {
+      size_t j = i + 1;
+      while (j < order.size() && slots_[order[j]].offset == slots_[order[j - 1]].offset + kPageSize) ++j;
+      io::store((j - i) * kPageSize);
+      for (size_t k = i; k < j; ++k) {
+        Slot& s = slots_[order[k]];
+        // A page changed again by the transaction that runs: its committed bytes.
+        std::memcpy(map_ + s.offset, s.shadow ? s.shadow.get() : s.data.get(), kPageSize);
+        s.held = false;
+        s.shadow.reset();
+        if (!s.dirty) s.fresh = false;
+      }
+      i = j;
+    }
+    held_ = 0;
+  }
+  if (header_held_) {
+    io::store(kPageSize);
+    std::memcpy(map_, head_held_, kPageSize);
+    header_held_ = false;
+  }
+}
+
+void NtxFile::map_to(uint64_t size) {
+  if (map_ != nullptr && size == mapped_) return;
+  void* m = map_ == nullptr ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
+                            : ::mremap(map_, mapped_, size, MREMAP_MAYMOVE);
+  if (m == MAP_FAILED) {
+    const int err = errno;
+    if (map_ == nullptr)
+      throw base::OpenError("INDICE", kOpenCode, "No se puede abrir el índice (mmap)"_cp, "mmap",
+                            path_.string(), err);
+    throw base::WriteError("INDICE", kWriteCode, "No se puede ampliar el índice en memoria (mremap)"_cp,
+                           "mremap", path_.string(), err);
+  }
+  map_ = static_cast<char*>(m);
+  mapped_ = static_cast<size_t>(size);
 }
 
 void NtxFile::tx_prepare() {
-  if (file_size_ > disk_size_) {
-    io::allocate(fd_, disk_size_, file_size_ - disk_size_, path_);
-    disk_size_ = file_size_;
+  // Space for the new pages and some more, the file's length kept: a full disk is met here;
+  // the pages written later only need the length moved on (extend).
+  if (file_size_ <= reserved_) return;
+  const uint64_t ahead = std::max<uint64_t>(uint64_t{64} << 10, file_size_ / 32) / kPageSize * kPageSize;
+  const uint64_t want = std::min<uint64_t>(file_size_ + ahead, uint64_t{0xFFFFFC00});
+  if (io::reserve(fd_, disk_size_, want - disk_size_, path_)) {
+    reserved_ = want;
+    return;
   }
+  // A file system that cannot reserve: the file grows now (the pages written later never
+  // meet a full disk in the mapping); unused pages at its end hold zeros and are never in
+  // the tree.
+  io::allocate(fd_, disk_size_, file_size_ - disk_size_, path_);
+  disk_size_ = reserved_ = file_size_;
+  map_to(disk_size_);
+}
+
+void NtxFile::extend() {
+  if (file_size_ <= disk_size_) return;
+  tx_prepare();
+  io::extend(fd_, file_size_, path_);
+  disk_size_ = file_size_;
+  map_to(disk_size_);
 }
 
 void NtxFile::tx_ranges(std::vector<Range>& out) const {
@@ -164,30 +286,27 @@ void NtxFile::tx_ranges(std::vector<Range>& out) const {
   }
 }
 
-// Writes every dirty page, in runs of neighbouring pages: first the pages allocated since the
-// last write (nothing in the file points to them yet), then the others, then the header.
+// Writes every dirty page into the mapping, in runs of neighbouring pages: first the pages
+// allocated since the last write (nothing in the file points to them yet), then the others,
+// then the header.
 void NtxFile::flush() {
   if (fd_ < 0) return;
+  tx_write_held();
   if (dirty_ > 0) {
-    tx_prepare();
+    extend();
     for (const bool fresh : {true, false}) {
       std::vector<uint32_t> order;
       for (uint32_t i = 0; i < slots_.size(); ++i)
         if (slots_[i].dirty && slots_[i].fresh == fresh) order.push_back(i);
       std::sort(order.begin(), order.end(),
                 [&](uint32_t a, uint32_t b) { return slots_[a].offset < slots_[b].offset; });
-      std::vector<iovec> iov;
       for (size_t i = 0; i < order.size();) {
-        size_t j = i;
-        iov.clear();
-        while (j < order.size() &&
-               (j == i || slots_[order[j]].offset == slots_[order[j - 1]].offset + kPageSize)) {
-          iov.push_back({slots_[order[j]].data.get(), static_cast<size_t>(kPageSize)});
-          ++j;
-        }
-        io::write_vec(fd_, iov.data(), static_cast<int>(iov.size()), slots_[order[i]].offset, path_);
+        size_t j = i + 1;
+        while (j < order.size() && slots_[order[j]].offset == slots_[order[j - 1]].offset + kPageSize) ++j;
+        io::store((j - i) * kPageSize);
         for (size_t k = i; k < j; ++k) {
           Slot& s = slots_[order[k]];
+          std::memcpy(map_ + s.offset, s.data.get(), kPageSize);
           s.dirty = s.fresh = false;
           --dirty_;
         }
@@ -197,7 +316,8 @@ void NtxFile::flush() {
   }
   if (header_dirty_) {
     header_fields();
-    io::write_at(fd_, head_, kPageSize, 0, path_);
+    io::store(kPageSize);
+    std::memcpy(map_, head_, kPageSize);
     header_dirty_ = false;
   }
 }
@@ -210,8 +330,18 @@ void NtxFile::tx_begin() {
 }
 
 void NtxFile::tx_undo(bool restored) {
-  for (uint32_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i].dirty || restored) drop_slot(i);
+  for (uint32_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
+    if (s.held && s.dirty && !restored) {  // back to its committed bytes, still held
+      std::memcpy(s.data.get(), s.shadow.get(), kPageSize);
+      s.shadow.reset();
+      s.dirty = false;
+      --dirty_;
+      if (s.offset == last_offset_) last_offset_ = 0;
+    } else if (s.dirty || restored) {
+      drop_slot(i);
+    }
+  }
   root_ = saved_.root;
   free_head_ = saved_.free_head;
   std::memcpy(head_ + kStampOffset, saved_.stamp, sizeof saved_.stamp);
@@ -221,6 +351,10 @@ void NtxFile::tx_undo(bool restored) {
   valid_ = false;
   struct stat st {};
   if (::fstat(fd_, &st) == 0) disk_size_ = static_cast<uint64_t>(st.st_size);
+  if (restored) {
+    reserved_ = disk_size_;
+    map_to(disk_size_);
+  }
   file_size_ = restored ? disk_size_ : saved_.file_size;
 }
 
@@ -259,9 +393,10 @@ uint32_t NtxFile::alloc_page() {
     char link[4];
     if (auto it = where_.find(off); it != where_.end()) {
       std::memcpy(link, slots_[it->second].data.get() + 2, sizeof link);
-    } else if (off + static_cast<uint64_t>(kPageSize) > disk_size_ ||
-               ::pread(fd_, link, sizeof link, off + 2) != static_cast<ssize_t>(sizeof link)) {
+    } else if (off + static_cast<uint64_t>(kPageSize) > mapped_) {
       corrupt("página libre "_cp + std::to_string(off) + " ilegible");
+    } else {
+      std::memcpy(link, map_ + off + 2, sizeof link);
     }
     const uint32_t next = get32(link);
     if (next != 0 && (next % kPageSize != 0 || next < kPageSize || next >= file_size_))

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,8 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path,
       f->corrupt("hecho para " + std::to_string(s.count) + " registros; la tabla tiene " +
                  std::to_string(table->count));
   }
+  f->map_to(f->disk_size_);
+  f->reserved_ = f->disk_size_;
   f->slots_.reserve(kCachePages);
   f->where_.reserve(kCachePages * 2);
   return f;
@@ -141,6 +144,7 @@ TableStamp NtxFile::stamp() const {
 void NtxFile::set_stamp(const TableStamp& s) {
   if (stamp() == s || (!s.valid && !stamp().valid)) return;
   tx_change();
+  if (!overlay()) tx_before_direct();
   char* p = head_ + kStampOffset;
   if (s.valid) {
     std::memcpy(p, kStampMark, sizeof kStampMark);
@@ -167,6 +171,10 @@ void NtxFile::close() {
   struct Release {
     NtxFile& f;
     ~Release() {
+      f.tx_close_log();
+      if (f.map_ != nullptr) ::munmap(f.map_, f.mapped_);
+      f.map_ = nullptr;
+      f.mapped_ = 0;
       ::close(f.fd_);
       f.fd_ = -1;
       f.slots_.clear();
@@ -177,6 +185,8 @@ void NtxFile::close() {
       f.last_offset_ = 0;
     }
   } release{*this};
+  // The log's records on the disk before the file closes (it may be built anew after).
+  if (tx_log_ != nullptr || dirty_ > 0 || header_dirty_) tx_before_direct();
   flush();
 }
 

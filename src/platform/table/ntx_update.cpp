@@ -50,12 +50,14 @@ uint32_t NtxFile::locate(std::string_view key, uint32_t recno, const char* opera
 
 void NtxFile::insert(std::string_view key, uint32_t recno) {
   tx_change();
+  if (!overlay()) tx_before_direct();
   insert_entry(key, recno);
   changed();
 }
 
 bool NtxFile::remove(std::string_view key, uint32_t recno) {
   tx_change();
+  if (!overlay()) tx_before_direct();
   const bool found = remove_entry(key, recno);
   changed();
   return found;
@@ -63,6 +65,7 @@ bool NtxFile::remove(std::string_view key, uint32_t recno) {
 
 void NtxFile::replace(std::string_view old_key, std::string_view new_key, uint32_t recno) {
   tx_change();
+  if (!overlay()) tx_before_direct();
   remove_entry(old_key, recno);
   insert_entry(new_key, recno);
   changed();

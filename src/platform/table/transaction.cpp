@@ -13,7 +13,8 @@ Transaction::Transaction(Workspace& ws) : ws_(ws) {
   for (auto& a : ws_.areas_)
     if (a) a->repair_indexes();
   if (!ws_.journal_) ws_.journal_ = std::make_unique<JournalFile>(ws_.dir());
-  ws_.tx_ = std::make_unique<TxState>(TxState::Mode::kDurable, ws_.journal_.get());
+  if (!ws_.log_) ws_.log_ = RedoLog::of(ws_.dir());
+  ws_.tx_ = std::make_unique<TxState>(TxState::Mode::kDurable, ws_.journal_.get(), ws_.log_.get());
   outer_ = true;
   for (auto& a : ws_.areas_)
     if (a) a->attach_files(*ws_.tx_);

@@ -17,13 +17,15 @@
 // Work that is restartable by itself (a batch of the price update) commits per batch.
 //
 // How (FORMAT.md, "Transactions"): the changes stay in memory, where every read sees them;
-// the commit writes the rollback journal in the data directory and flushes it, writes the
-// files, flushes every file it changed (fdatasync: a confirmed save survives a power cut),
-// then voids the journal.  A crash at any point leaves either the state before (the journal
-// is played back when the data directory is next opened, table::recover) or after.  A
-// transaction that holds more than memory_limit() bytes of changes writes them early, under
-// the journal.  Zap, pack and index builds inside a transaction keep the files' whole
-// contents in the journal first.
+// the commit writes them as one record of the data directory's redo log and flushes the log
+// once (fdatasync: a confirmed save survives a power cut), then writes the tables and memo
+// files (index pages stay held in memory); the files are flushed at the log's checkpoints.
+// A crash at any point leaves either the state before or after: the log's committed records
+// are replayed when the data directory is next opened (table::recover).  A transaction that
+// holds more than memory_limit() bytes of changes, or zaps, packs or builds an index,
+// checkpoints the log and goes on under the rollback journal: it writes early, the journal
+// first, and at its commit flushes every file it changed and voids the journal (played back
+// after a crash).
 
 #include <cstddef>
 

@@ -20,6 +20,8 @@
 #include "platform/table/test_support.h"
 #include "platform/table/io.h"
 #include "platform/table/journal.h"
+#include "platform/table/ntx_perl_test_support.h"
+#include "platform/table/redo_log.h"
 #include "platform/table/workarea.h"
 
 namespace table {
@@ -68,15 +70,31 @@ struct DirState {
   bool operator==(const DirState& o) const { return lines == o.lines && arts == o.arts; }
 };
 
-DirState read_dir(const fs::path& dir) {
+// `rebuild`: an index the engine refuses for its table as it is now (their stamps disagree: a
+// program ended between a table's last write and its stamp) is built again, as the open
+// routines of the program do.
+DirState read_dir(const fs::path& dir, bool rebuild = false) {
   wait_for_locks(dir, "LINES");
+  wait_for_locks(dir, "ARTS");
   DirState d;
   Workspace ws(dir);
   try {
+    const auto attach = [&](WorkArea& w, const char* file, const char* key) {
+      try {
+        w.attach_index(file, key);
+      } catch (const base::CorruptFileError& e) {
+        // Only an index whose stamp is not its table's: any other damage is a failure.
+        const std::string what = e.what();
+        if (!rebuild || (what.find("no corresponde al contenido de su tabla") == std::string::npos &&
+                         what.find("hecho para") == std::string::npos))
+          throw;
+        w.create_index(file, key);
+      }
+    };
     WorkArea& l = ws.use(1, "LINES");
-    for (int i = 0; i < 2; ++i) l.attach_index(kLineIndexes[i], kLineKeys[i]);
+    for (int i = 0; i < 2; ++i) attach(l, kLineIndexes[i], kLineKeys[i]);
     WorkArea& a = ws.use(2, "ARTS");
-    a.attach_index("ARTS.NT1", "ref");
+    attach(a, "ARTS.NT1", "ref");
     d.problem = l.check_indexes() + a.check_indexes();
     d.lines = state_of(l);
     d.arts = state_of(a);
@@ -88,6 +106,10 @@ DirState read_dir(const fs::path& dir) {
 
 class TransactionTest : public TempDirTest {
  protected:
+  // The redo log's sizes as the program has them.
+  static constexpr uint64_t kLogInitial = uint64_t{256} << 10;
+  static constexpr uint64_t kLogMost = uint64_t{16} << 20;
+
   void SetUp() override {
     TempDirTest::SetUp();
     io::reset();
@@ -116,6 +138,7 @@ class TransactionTest : public TempDirTest {
   void TearDown() override {
     io::reset();
     Transaction::set_memory_limit(size_t{16} << 20);
+    RedoLog::set_sizes(kLogInitial, kLogMost);
     TempDirTest::TearDown();
   }
 
@@ -354,6 +377,7 @@ TEST_F(TransactionTest, ACrashAtAnyPointLeavesTheStateBeforeOrAfter) {
   for (const size_t limit : {size_t{16} << 20, size_t{6000}}) {
     SCOPED_TRACE("memory limit " + std::to_string(limit));
     Transaction::set_memory_limit(limit);
+    RedoLog::set_sizes(kLogInitial, kLogMost);
     // The points: the calls of one save run through.
     const uint64_t points = calls_of_save(start, work);
     const DirState after = read_dir(work);
@@ -396,38 +420,237 @@ TEST_F(TransactionTest, AFullDiskAtAnyPointFailsTheSaveCleanlyAndARetrySucceeds)
   const fs::path start = move_to_start();
   const fs::path work = dir_ / "work";
   const DirState before = read_dir(start);
-  const uint64_t points = calls_of_save(start, work);
-  const DirState after = read_dir(work);
-  int failed = 0;
-  for (uint64_t n = 1; n <= points; ++n) {
+  // The redo log as the program makes it, and one too small for the save's record, which
+  // must grow while the save runs.
+  for (const uint64_t log_size : {kLogInitial, uint64_t{8192}}) {
+    SCOPED_TRACE("redo log of " + std::to_string(log_size) + " bytes");
+    RedoLog::set_sizes(log_size, log_size);
+    const uint64_t points = calls_of_save(start, work);
+    const DirState after = read_dir(work);
+    int failed = 0;
+    for (uint64_t n = 1; n <= points; ++n) {
+      copy_data_dir(start, work);
+      {
+        Workspace ws(work);
+        open_all(ws);
+        io::reset();
+        io::set_full_disk_at(n);
+        bool ok = false;
+        try {
+          save(ws);
+          ok = true;
+        } catch (const base::WriteError& e) {
+          ++failed;
+          EXPECT_EQ(e.os_code(), ENOSPC) << e.what();
+          EXPECT_NE(e.filename(), "");
+          EXPECT_EQ(state_of(*ws.area(1)), before.lines) << "point " << n;
+          EXPECT_EQ(state_of(*ws.area(2)), before.arts) << "point " << n;
+          // Nothing of it committed in the redo log either.
+          if (fs::exists(work / kRedoLogName)) {
+            for (const redo::Record& r : redo::read(slurp(work / kRedoLogName)).records)
+              EXPECT_TRUE(r.prepare) << "point " << n;
+          }
+        }
+        io::reset();  // room again
+        if (!ok) save(ws);
+        EXPECT_EQ(state_of(*ws.area(1)), after.lines) << "point " << n;
+      }
+      const DirState now = read_dir(work);
+      EXPECT_EQ(now.problem, "") << "point " << n;
+      EXPECT_EQ(now, after) << "point " << n;
+    }
+    EXPECT_GT(failed, 0);
+    std::printf("[ full     ] log of %llu bytes: %llu points, %d saves failed and were retried\n",
+                static_cast<unsigned long long>(log_size), static_cast<unsigned long long>(points), failed);
+  }
+}
+
+// Two saves and the close of the workspace, the process killed before each file-changing call
+// of the three in turn.  The saves' records reach the files at the close (the log's
+// checkpoint): a kill there must leave the state after the second save, and a kill inside a
+// save the state before it or after it.  A log too small for two records takes a checkpoint
+// inside the second save as well.
+TEST_F(TransactionTest, ACrashWhileTheLogIsCheckpointedLeavesTheLastSave) {
+  const fs::path start = move_to_start();
+  const fs::path work = dir_ / "work";
+  const DirState before = read_dir(start);
+  for (const uint64_t log_size : {kLogInitial, uint64_t{8192}}) {
+    SCOPED_TRACE("redo log of " + std::to_string(log_size) + " bytes");
+    RedoLog::set_sizes(log_size, log_size);
+    calls_of_save(start, work);
+    const DirState after1 = read_dir(work);
     copy_data_dir(start, work);
+    uint64_t ends[3] = {};
     {
       Workspace ws(work);
       open_all(ws);
       io::reset();
-      io::set_full_disk_at(n);
-      bool ok = false;
-      try {
-        save(ws);
-        ok = true;
-      } catch (const base::WriteError& e) {
-        ++failed;
-        EXPECT_EQ(e.os_code(), ENOSPC) << e.what();
-        EXPECT_NE(e.filename(), "");
-        EXPECT_EQ(state_of(*ws.area(1)), before.lines) << "point " << n;
-        EXPECT_EQ(state_of(*ws.area(2)), before.arts) << "point " << n;
-      }
-      io::reset();  // room again
-      if (!ok) save(ws);
-      EXPECT_EQ(state_of(*ws.area(1)), after.lines) << "point " << n;
+      save(ws);
+      ends[0] = io::calls();
+      save(ws);
+      ends[1] = io::calls();
+      ws.close_all();
+      ends[2] = io::calls();
     }
-    const DirState now = read_dir(work);
-    EXPECT_EQ(now.problem, "") << "point " << n;
-    EXPECT_EQ(now, after) << "point " << n;
+    EXPECT_FALSE(fs::exists(work / kRedoLogName));
+    const DirState after2 = read_dir(work);
+    ASSERT_EQ(after2.problem, "");
+    ASSERT_NE(after1, after2);
+    ASSERT_GT(ends[2], ends[1]);  // the close writes the held pages and flushes
+    int counts[3] = {};
+    for (uint64_t n = 1; n <= ends[2] + 1; ++n) {
+      copy_data_dir(start, work);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        Workspace ws(work);
+        open_all(ws);
+        io::reset();
+        io::set_crash_at(n);
+        save(ws);
+        save(ws);
+        ws.close_all();
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "point " << n;
+      const DirState now = read_dir(work, true);
+      ASSERT_EQ(now.problem, "") << "point " << n;
+      const int got = now == before ? 0 : now == after1 ? 1 : now == after2 ? 2 : -1;
+      const int low = n <= ends[0] ? 0 : n <= ends[1] ? 1 : 2;
+      const int high = n <= ends[0] ? 1 : 2;
+      EXPECT_TRUE(got >= low && got <= high) << "point " << n << " of " << ends[2] << ": state " << got;
+      if (got >= 0) ++counts[got];
+      EXPECT_FALSE(fs::exists(work / kRedoLogName)) << "point " << n;
+      EXPECT_FALSE(fs::exists(work / kJournalName)) << "point " << n;
+    }
+    EXPECT_GT(counts[1], 0);
+    std::printf("[ crash    ] log of %llu bytes, two saves and the close: %llu points, %d before, %d "
+                "after the first, %d after the second\n",
+                static_cast<unsigned long long>(log_size), static_cast<unsigned long long>(ends[2] + 1),
+                counts[0], counts[1], counts[2]);
   }
-  EXPECT_GT(failed, 0);
-  std::printf("[ full     ] %llu points, %d saves failed and were retried\n",
-              static_cast<unsigned long long>(points), failed);
+}
+
+// A log left by a program that ended after two saves, put over the files as they were before
+// them.  Replayed whole it gives the state after both; the second record cut short anywhere,
+// or with a byte changed, or without its commit mark, ends the log after the first; the first
+// record damaged, or the header, and nothing is replayed.  The log is removed in every case.
+TEST_F(TransactionTest, RecoveryReplaysOnlyWholeCommittedRecords) {
+  const fs::path start = move_to_start();
+  const fs::path work = dir_ / "work";
+  const DirState before = read_dir(start);
+  calls_of_save(start, work);
+  const DirState after1 = read_dir(work);
+  copy_data_dir(start, work);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    Workspace ws(work);
+    open_all(ws);
+    save(ws);
+    save(ws);
+    ::_exit(0);  // gone before any checkpoint
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string log = slurp(work / kRedoLogName);
+  const DirState after2 = read_dir(work);
+  ASSERT_EQ(after2.problem, "");
+  ASSERT_NE(after1, after2);
+  ASSERT_TRUE(redo::read(log).header_valid);
+  // Where the commit records are (every record starts on a page of the log).
+  std::vector<std::pair<size_t, size_t>> commits;  // offset, length of the body
+  for (size_t off = redo::kHeaderSize; off + redo::kRecordHead <= log.size(); off += redo::kAlign) {
+    if (log.compare(off, 4, "VREC") != 0 || log[off + 4] != 0) continue;
+    uint64_t body = 0;
+    for (int i = 7; i >= 0; --i) body = body << 8 | static_cast<uint8_t>(log[off + 8 + i]);
+    commits.emplace_back(off, static_cast<size_t>(body));
+  }
+  ASSERT_EQ(commits.size(), 2u);
+  const auto [second, body] = commits[1];
+  const size_t first_body = commits[0].first + redo::kRecordHead + commits[0].second / 2;
+  const size_t tail = second + redo::kRecordHead + body;  // the checksum, then the commit mark
+  const auto cut = [&](size_t n) { return log.substr(0, n); };
+  const auto flip = [&](size_t at) {
+    std::string l = log;
+    l[at] = static_cast<char>(l[at] ^ 0x20);
+    return l;
+  };
+  const struct {
+    const char* what;
+    std::string log;
+    const DirState& expected;
+  } cases[] = {
+      {"whole", log, after2},
+      {"cut in the second record's head", cut(second + 20), after1},
+      {"cut in the second record's body", cut(second + redo::kRecordHead + body / 2), after1},
+      {"cut before the last byte of the commit mark", cut(tail + redo::kRecordTail - 1), after1},
+      {"a byte of the second record changed", flip(second + redo::kRecordHead + body / 2), after1},
+      {"the second record's checksum changed", flip(tail), after1},
+      {"the second record's commit mark changed", flip(tail + 8), after1},
+      {"a byte of the first record changed", flip(first_body), before},
+      {"the header's salt changed", flip(16), before},
+      {"cut in the header", cut(100), before},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    copy_data_dir(start, work);
+    spit(work / kRedoLogName, c.log);
+    const DirState now = read_dir(work);
+    EXPECT_EQ(now.problem, "");
+    EXPECT_TRUE(now == c.expected);
+    EXPECT_FALSE(fs::exists(work / kRedoLogName));
+  }
+}
+
+// While a program runs its log is its own: a second program's recovery (another process, or
+// another open of the file in this one) leaves the log and the files alone, and the saves of
+// the first go on.  A change outside a transaction checkpoints the log first: the indexes are
+// then their tables' for an outside reader, and so they are after the close, which removes
+// the log.
+TEST_F(TransactionTest, ALiveProgramsLogIsNotReplayedByAnotherAndCheckpointsLeaveFilesWhole) {
+  const fs::path start = move_to_start();
+  const fs::path work = dir_ / "work";
+  copy_data_dir(start, work);
+  {
+    Workspace ws(work);
+    open_all(ws);
+    save(ws);
+    ASSERT_TRUE(fs::exists(work / kRedoLogName));
+    const std::string log = slurp(work / kRedoLogName);
+    const std::string nt1 = slurp(work / "LINES.NT1");
+    ASSERT_EQ(redo::read(log).records.empty(), false);
+    EXPECT_FALSE(recover(work).redone);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const Recovery r = recover(work);
+      ::_exit(r.redone || r.rolled_back ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(slurp(work / kRedoLogName), log);
+    EXPECT_EQ(slurp(work / "LINES.NT1"), nt1);
+    save(ws);
+    // A change outside a transaction: the log's records into the files first.
+    WorkArea& a = *ws.area(2);
+    a.go_to(1);
+    a.put("STOCK", base::Value(7.0));
+    EXPECT_TRUE(redo::read(slurp(work / kRedoLogName)).records.empty());
+    const State lines = state_of(*ws.area(1));
+    EXPECT_EQ(testing::perl_ntx_walk(work / "LINES.NT1"), lines.indexes[0]);
+    EXPECT_EQ(testing::perl_ntx_walk(work / "LINES.NT2"), lines.indexes[1]);
+    EXPECT_EQ(testing::perl_ntx_walk(work / "ARTS.NT1"), state_of(a).indexes[0]);
+    save(ws);
+  }
+  EXPECT_FALSE(fs::exists(work / kRedoLogName));
+  const DirState now = read_dir(work);
+  EXPECT_EQ(now.problem, "");
+  EXPECT_EQ(now.lines.records.size(), 55u + 3 * 30);
+  EXPECT_EQ(testing::perl_ntx_walk(work / "LINES.NT1"), now.lines.indexes[0]);
+  EXPECT_EQ(testing::perl_ntx_walk(work / "LINES.NT2"), now.lines.indexes[1]);
+  EXPECT_EQ(testing::perl_ntx_walk(work / "ARTS.NT1"), now.arts.indexes[0]);
 }
 
 // make crashtest: random saves (appends, key changes, deletions, memos, written early under
@@ -479,6 +702,9 @@ TEST_F(TransactionTest, DISABLED_RandomizedKills) {
   std::mt19937 pick(20260101);
   for (int run = 0; run < runs; ++run) {
     const uint32_t seed = pick();
+    // Half of the runs close the workspace after the save, inside the window of the kill: the
+    // redo log's checkpoint and the files' closes are killed too.
+    const bool close = pick() % 2 == 0;
     copy_data_dir(start, work);
     uint64_t points = 0;
     {
@@ -487,6 +713,7 @@ TEST_F(TransactionTest, DISABLED_RandomizedKills) {
       io::reset();
       try {
         random_save(ws, seed);
+        if (close) ws.close_all();
       } catch (const base::Error& e) {
         ADD_FAILURE() << "seed " << seed << ": " << e.what();
       }
@@ -504,6 +731,7 @@ TEST_F(TransactionTest, DISABLED_RandomizedKills) {
       io::reset();
       if (by_hook) io::set_crash_at(at);
       random_save(ws, seed);
+      if (close) ws.close_all();
       ::_exit(0);
     }
     if (!by_hook) {
@@ -512,7 +740,7 @@ TEST_F(TransactionTest, DISABLED_RandomizedKills) {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    const DirState now = read_dir(work);
+    const DirState now = read_dir(work, close);  // a kill in a close: indexes rebuilt, as at a start
     if (!now.problem.empty() || !(now == before || now == after)) {
       ++bad;
       ADD_FAILURE() << "seed " << seed << (by_hook ? " call " : " after us ") << (by_hook ? at : delay_us)

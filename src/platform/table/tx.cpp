@@ -74,6 +74,8 @@ class SegmentWriter {
   uint64_t sum_ = journal::kChecksumStart;
 };
 
+}  // namespace
+
 // Runs the flushes at once, each in a thread of its own but the first (the device then serves
 // them together instead of one after another); the first failure is thrown once all are done.
 void flush_together(const std::vector<std::function<void()>>& flushes) {
@@ -98,8 +100,6 @@ void flush_together(const std::vector<std::function<void()>>& flushes) {
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // The journal file
@@ -147,12 +147,13 @@ void JournalFile::begin() {
   if (fd_ >= 0 && seq_ > 0) play_back();
   seq_ = 0;
   end_ = journal::kHeaderSize;
-  nonce_ = new_nonce();
+  nonce_ = 0;  // made with the first segment
 }
 
 void JournalFile::seal(const std::vector<FileInfo>& files, const std::vector<Original>& originals) {
   open();
   if (seq_ == 0) {
+    nonce_ = new_nonce();
     const std::string h = journal::header(nonce_);
     io::write_at(fd_, h.data(), h.size(), 0, path_);
     end_ = journal::kHeaderSize;
@@ -234,7 +235,14 @@ void JournalFile::void_it() {
 size_t TxState::memory_limit() { return memory_limit_; }
 void TxState::set_memory_limit(size_t bytes) { memory_limit_ = bytes; }
 
-TxState::TxState(Mode mode, JournalFile* journal) : mode_(mode), journal_(journal) {
+TxFile::~TxFile() { tx_close_log(); }
+
+void TxFile::tx_close_log() {
+  if (tx_log_ != nullptr) tx_log_->forget(*this);
+}
+
+TxState::TxState(Mode mode, JournalFile* journal, RedoLog* log)
+    : mode_(mode), journal_(journal), log_(mode == Mode::kDurable ? log : nullptr) {
   if (journal_) journal_->begin();
 }
 
@@ -259,6 +267,7 @@ void TxState::detach_all() {
   known_.clear();
   written_ = false;
   doomed_ = false;
+  in_place_ = false;
 }
 
 TxState::Known* TxState::known_path(const std::filesystem::path& path, int fd) {
@@ -294,7 +303,9 @@ TxState::Known& TxState::known(TxFile& f) {
 }
 
 void TxState::protect_path(const std::filesystem::path& path) {
-  if (mode_ != Mode::kDurable || known_.count(path.string()) != 0) return;
+  if (mode_ != Mode::kDurable) return;
+  go_in_place();
+  if (known_.count(path.string()) != 0) return;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct Close {
     int fd;
@@ -314,6 +325,7 @@ void TxState::protect_path(const std::filesystem::path& path) {
 }
 
 void TxState::join_direct(TxFile& f) {
+  go_in_place();
   attach(f);
   join(f);
   f.tx_direct_ = true;
@@ -321,7 +333,11 @@ void TxState::join_direct(TxFile& f) {
 
 void TxState::join(TxFile& f) {
   if (f.tx_joined_) return;
-  if (mode_ == Mode::kDurable) known(f);  // its length and time before any change
+  // Its length and time before any change, for the rollback journal (taken when the
+  // transaction goes in place: nothing is written before).
+  if (mode_ == Mode::kDurable && in_place()) known(f);
+  // A local change writes the file directly at its end.
+  if (mode_ == Mode::kLocal) f.tx_before_direct();
   f.tx_begin();
   f.tx_joined_ = true;
   joined_.push_back(&f);
@@ -398,6 +414,7 @@ void TxState::write_out(const std::vector<TxFile*>& files) {
 
 void TxState::leave(TxFile& f) {
   if (f.tx_ != this) return;
+  if (mode_ == Mode::kDurable && f.tx_joined_) go_in_place();
   if (f.tx_joined_ && f.tx_pending()) {
     if (mode_ == Mode::kDurable) {
       journal_for({&f}, false);
@@ -411,6 +428,7 @@ void TxState::leave(TxFile& f) {
 }
 
 void TxState::make_direct(TxFile& f) {
+  if (mode_ == Mode::kDurable) go_in_place();
   join(f);
   if (f.tx_direct_) return;
   if (mode_ == Mode::kDurable) {
@@ -426,10 +444,19 @@ void TxState::check_memory() {
   size_t total = 0;
   for (TxFile* f : joined_) total += f->tx_memory();
   if (total <= memory_limit_) return;
+  go_in_place();
   const std::vector<TxFile*> files = pending();
   journal_for(files, false);
   written_ = true;
   write_out(files);
+}
+
+void TxState::go_in_place() {
+  if (in_place()) return;
+  // Nothing of the transaction is in the files yet: their state now is their state before it.
+  log_->checkpoint();
+  in_place_ = true;
+  for (TxFile* f : joined_) known(*f);
 }
 
 void TxState::commit(const std::function<void(const timespec&)>& stamp,
@@ -441,6 +468,26 @@ void TxState::commit(const std::function<void(const timespec&)>& stamp,
   try {
     if (mode_ == Mode::kLocal) {
       write_out(pending());
+    } else if (!in_place()) {
+      timespec now {};
+      ::clock_gettime(CLOCK_REALTIME, &now);
+      if (!joined_.empty() && stamp) stamp(now);
+      const std::vector<TxFile*> files = pending();
+      if (!files.empty()) {
+        // Room in every file first (a full disk is met here), then the record: durable when
+        // the log is flushed.
+        log_->commit(files, now, [&] {
+          for (TxFile* f : files) f->tx_prepare();
+        });
+        try {
+          for (TxFile* f : files) f->tx_committed();
+          if (written) written(now);
+        } catch (const base::Error&) {
+          // The save is durable in the log, which the next start replays; no checkpoint may
+          // empty it before.  What could not be written stays pending in the files' caches.
+          log_->set_stuck();
+        }
+      }
     } else {
       timespec now {};
       ::clock_gettime(CLOCK_REALTIME, &now);
@@ -455,6 +502,7 @@ void TxState::commit(const std::function<void(const timespec&)>& stamp,
         for (TxFile* f : joined_) flushes.emplace_back([f] { io::sync(f->tx_fd(), f->tx_path()); });
         flush_together(flushes);
         journal_->void_it();
+        for (TxFile* f : joined_) f->tx_unsynced_ = false;
       }
     }
   } catch (...) {

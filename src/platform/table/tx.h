@@ -6,8 +6,12 @@
 //
 // A file taking part (a table, its memo file, an index) keeps its changes in memory while a
 // transaction runs (records, header, index pages, memo blocks: the overlay) and its reads see
-// them.  The TxState of the transaction writes them: the rollback journal first (for a durable
-// transaction), then every file.  A local transaction makes one operation of a work area (an
+// them.  The TxState of a durable transaction commits them through the redo log of the data
+// directory (redo_log.h: one record, one flush), then writes them into the files.  A durable
+// transaction that must change files in place before its commit (its changes pass the memory
+// limit, a zap, a pack, an index build, a file closed) checkpoints the redo log and goes on
+// under the rollback journal instead (journal.h): the original bytes of every region first,
+// the files flushed at the commit.  A local transaction makes one operation of a work area (an
 // append with its index entries, a key change) all-or-nothing in this process, with no journal
 // and no flush.
 
@@ -23,9 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/table/redo_log.h"
+
 namespace table {
 
 class TxState;
+
+// Runs the flushes at once, each in a thread of its own but the first (the device then serves
+// them together instead of one after another); the first failure is thrown once all are done.
+void flush_together(const std::vector<std::function<void()>>& flushes);
 
 struct Range {
   uint64_t offset;
@@ -35,7 +45,7 @@ struct Range {
 // A file that can take part in a transaction.
 class TxFile {
  public:
-  virtual ~TxFile() = default;
+  virtual ~TxFile();
   TxState* tx() const { return tx_; }
   // Changes go to the overlay (true) or straight to the file.
   bool overlay() const { return tx_ != nullptr && !tx_direct_; }
@@ -55,6 +65,11 @@ class TxFile {
   virtual void tx_prepare() = 0;
   // The pending changes into the file; the overlay is empty afterwards.
   virtual void tx_write() = 0;
+  // The pending changes are committed in the redo log: into the file now, or held in memory
+  // (where reads find them) until tx_write_held; the overlay is empty afterwards.
+  virtual void tx_committed() { tx_write(); }
+  // What commits left held, into the file (never the changes of a transaction running now).
+  virtual void tx_write_held() {}
   // The transaction committed: what the file holds now is its state.
   virtual void tx_keep() = 0;
   // Back to the state at the start of the transaction; `restored`: the file itself was put
@@ -62,14 +77,34 @@ class TxFile {
   virtual void tx_undo(bool restored) = 0;
   // Called when the file joins, before its first change: the state an undo goes back to.
   virtual void tx_begin() {}
+  // The pending changes as the bytes they leave in the file: sorted by offset, disjoint, valid
+  // until the next change (the redo log's record of a commit).
+  virtual void tx_images(std::vector<Image>& out) = 0;
+  // Whether a commit's time becomes the file's modification time (a table's stamp).
+  virtual bool tx_sets_time() const { return false; }
+  // Whether tx_prepare will make the file longer.
+  virtual bool tx_grows() const { return false; }
 
  protected:
   // Called before each change: joins the transaction at the first.
   void tx_change();
+  // Called before every change that does not go through the redo log (outside a transaction,
+  // a local change, a close, a file written anew): a log that holds records for the file is
+  // checkpointed first, so that no replay can ever write older bytes over this change.
+  void tx_before_direct() {
+    if (tx_log_ != nullptr) tx_log_->checkpoint_for_direct_change();
+    tx_unsynced_ = true;
+  }
+  // Closing: the log lets go of the file.
+  void tx_close_log();
   friend class TxState;
+  friend class RedoLog;
   TxState* tx_ = nullptr;
   bool tx_joined_ = false;
   bool tx_direct_ = false;
+  RedoLog* tx_log_ = nullptr;  // holds records for this file since its last checkpoint
+  bool tx_unsynced_ = false;   // changed outside the log since last flushed
+  bool tx_created_ = false;    // created by this process: its name may not be on the disk yet
 };
 
 // The journal file of a data directory: created at a transaction's first segment, made void
@@ -123,8 +158,9 @@ class JournalFile {
 class TxState {
  public:
   enum class Mode { kDurable, kLocal };
-  // A durable transaction journals in `journal`; a local one has none.
-  TxState(Mode mode, JournalFile* journal);
+  // A durable transaction commits through `log` (and journals in `journal` when it must write
+  // in place before its commit; always without a log); a local one has neither.
+  TxState(Mode mode, JournalFile* journal, RedoLog* log = nullptr);
   ~TxState();
   TxState(const TxState&) = delete;
   TxState& operator=(const TxState&) = delete;
@@ -147,6 +183,10 @@ class TxState {
   void join_direct(TxFile& f);
   // When the overlays hold more than the memory limit: journal, then write them (a spill).
   void check_memory();
+  // From here on the transaction writes in place under the rollback journal (the redo log
+  // checkpointed first).
+  void go_in_place();
+  bool in_place() const { return log_ == nullptr || in_place_; }
   // Durable: stamp(T) puts the new stamps into the overlays; the journal, the writes,
   // written(T) (file times), the flushes, the journal made void.  Local: the writes.
   // A write failure undoes everything and is thrown (base::WriteError).
@@ -182,6 +222,8 @@ class TxState {
 
   Mode mode_;
   JournalFile* journal_;
+  RedoLog* log_;
+  bool in_place_ = false;
   std::vector<TxFile*> attached_;
   std::vector<TxFile*> joined_;
   std::map<std::string, Known> known_;  // by path

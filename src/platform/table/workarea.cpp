@@ -691,8 +691,20 @@ AreaGuard::~AreaGuard() {
 }
 
 void Workspace::close_all() {
+  // The log's records into the files first, once for all of them (closing a file it holds
+  // records for would do it anyway).
+  if (log_ && !tx_) {
+    try {
+      log_->checkpoint();
+    } catch (const base::Error&) {
+      // Each file tries again as it closes; what cannot be flushed stays in the log.
+    }
+  }
   for (int i = 1; i <= kAreas; ++i) close(i);
-  if (!tx_) journal_.reset();  // the journal of the last transaction goes too
+  if (!tx_) {
+    journal_.reset();  // the journal of the last transaction goes too
+    log_.reset();      // and the log, when no other workspace of the directory holds it
+  }
 }
 
 void Workspace::commit_all() {

@@ -277,6 +277,7 @@ class Workspace {
   VariableLookup variables_;
   std::function<void(const std::filesystem::path&)> rebuild_notice_;
   std::unique_ptr<JournalFile> journal_;  // made by the first transaction
+  std::shared_ptr<RedoLog> log_;          // the data directory's, from the first transaction
   std::unique_ptr<TxState> tx_;           // the transaction that runs
 };
 
