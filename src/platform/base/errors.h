@@ -10,7 +10,7 @@
 
 namespace base {
 
-// Any failure of the run time: the layer that failed (subsystem), a number of that layer's
+// Any failure while the program runs: the layer that failed (subsystem), a number of that layer's
 // own (sub-code), what happened, the operation, the file name and the operating-system error
 // code (errno, 0 when none).  The error screen shows the subsystem and the sub-code.
 //
