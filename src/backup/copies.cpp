@@ -216,6 +216,12 @@ bool is_save_journal(std::string_view name) {
                      [name](std::string_view p) { return os::matches_pattern(name, p); });
 }
 
+bool is_redo_log(std::string_view name) {
+  // The table engine's redo log ("VELMORA.WAL"): saves committed and not yet written into
+  // their files, left by a program that stopped; its next start completes them.
+  return os::matches_pattern(name, "*.wal");
+}
+
 bool left_out(std::string_view name) {
   static constexpr std::string_view kScratch[] = {
       "temp.dbf",
@@ -227,7 +233,7 @@ bool left_out(std::string_view name) {
       "*.tmp",
       "*.upg",  // a file or a table being made by the upgrade
   };
-  if (is_save_journal(name)) return true;
+  if (is_save_journal(name) || is_redo_log(name)) return true;
   return std::any_of(std::begin(kScratch), std::end(kScratch),
                      [name](std::string_view p) { return os::matches_pattern(name, p); });
 }
@@ -243,6 +249,12 @@ std::vector<std::string> files_to_copy(const fs::path& data_dir) {
     std::error_code type_ec;
     const fs::file_type type = e.symlink_status(type_ec).type();
     if (type == fs::file_type::directory) continue;
+    if (is_redo_log(n)) {
+      throw CopyError("Hay grabaciones que aún no han pasado a los ficheros del directorio de datos ("_cp +
+                          base::utf8_to_cp850(n) +
+                          "). Entre en el programa una vez para completarlas y haga la copia después."_cp,
+                      e.path().string());
+    }
     if (is_save_journal(n)) {
       throw CopyError(
           "Hay una grabación interrumpida en el directorio de datos ("_cp + base::utf8_to_cp850(n) +

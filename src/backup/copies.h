@@ -52,16 +52,20 @@ Folder copies_folder(const std::filesystem::path& data_dir);
 
 // Whether a file of the data directory stays out of the copies (and may not come in through
 // a restore): the scratch files of the program and of the editor, the scratch copies of the
-// settings files, and the rollback journal of a save in flight.
+// settings files, the rollback journal of a save in flight and the redo log.
 bool left_out(std::string_view name);
 // Whether `name` is the rollback journal a save keeps while it runs (left by a crash when no
 // program runs; the next start of the program rolls it back).
 bool is_save_journal(std::string_view name);
+// Whether `name` is the redo log of the table engine (saves committed and not yet written
+// into their files; left when the program stopped, completed by its next start).
+bool is_redo_log(std::string_view name);
 
 // The files a copy of `data_dir` takes, by name, in name order: every regular file directly
 // in the directory but those left_out (folders, the copies folder and the folders of former
-// files among them, are not taken).  A rollback journal in the directory throws CopyError: the
-// program must be started once to undo the interrupted save before a copy is taken.
+// files among them, are not taken).  A rollback journal or a redo log in the directory throws
+// CopyError: the program must be started once (to undo the interrupted save, or to complete
+// the saves in the log) before a copy is taken.
 std::vector<std::string> files_to_copy(const std::filesystem::path& data_dir);
 
 // --- names ----------------------------------------------------------------------------------

@@ -138,18 +138,31 @@ TEST(Copies, ScratchFilesFoldersAndLinksStayOut) {
   }
 }
 
-TEST(Copies, AJournalOfAnInterruptedSaveRefusesTheCopy) {
-  Company c;
-  write_file(c.data() / "VELMORA.JNL", "journal");
-  EXPECT_TRUE(is_save_journal("VELMORA.JNL"));
-  try {
-    make_copy(c.data(), christmas_eve());
-    ADD_FAILURE() << "a copy was taken with a journal in the directory";
-  } catch (const CopyError& e) {
-    EXPECT_NE(e.description().find("grabación interrumpida"_cp), std::string::npos)
-        << e.description();
+// The rollback journal of a save in flight, or a redo log of saves not yet in their files
+// (both left by a program that stopped): the copy is refused until the program has started
+// once, so that a copy's files are whole by themselves.
+TEST(Copies, AJournalOrARedoLogLeftBehindRefusesTheCopy) {
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {{"VELMORA.JNL", "grabación interrumpida"},
+               {"VELMORA.WAL", "aún no han pasado a los ficheros"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.file);
+    Company c;
+    write_file(c.data() / k.file, "log");
+    EXPECT_TRUE(left_out(k.file));
+    try {
+      make_copy(c.data(), christmas_eve());
+      ADD_FAILURE() << "a copy was taken with " << k.file << " in the directory";
+    } catch (const CopyError& e) {
+      EXPECT_NE(e.description().find(base::utf8_to_cp850(k.reason)), std::string::npos)
+          << e.description();
+    }
+    EXPECT_TRUE(list_copies(c.copies()).empty());
   }
-  EXPECT_TRUE(list_copies(c.copies()).empty());
+  EXPECT_TRUE(is_save_journal("VELMORA.JNL"));
+  EXPECT_TRUE(is_redo_log("VELMORA.WAL"));
 }
 
 TEST(Copies, FolderSettings) {
