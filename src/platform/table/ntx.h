@@ -42,8 +42,10 @@ class NtxFile : public TxFile {
   static constexpr int kPageSize = 1024;
   static constexpr int kMaxKeySize = 250;
   static constexpr size_t kCachePages = 1024;
-  // The most pages committed through the redo log held in the cache: past it they are written.
-  static constexpr size_t kMostHeld = 4096;
+  // The most pages committed through the redo log held in the cache: past it they are written
+  // (into the file, unflushed).  Held pages cannot be recycled and every cache miss walks past
+  // them: at 4096 the walk took two thirds of a 50-line note's save.
+  static constexpr size_t kMostHeld = 512;
 
   // The most items a page holds for a key of `key_size` bytes, and how many a bulk build puts
   // in each page (a quarter fewer, rounded down: room for the inserts that follow).
