@@ -212,32 +212,19 @@ int AJUEJEC(ui::Session& s, const ArticleRange& range, const PriceUpdate& prices
   return changed;
 }
 
-namespace {
-
-// A line's record number as the picture "999999" shows it (asterisks past six digits),
-// written once for every line read: made without reading the picture each time.
-std::string_view record_number_text(uint32_t recno) {
-  static thread_local char text[kRecordNumberWidth];
-  if (recno >= 1000000) {
-    std::fill(text, text + kRecordNumberWidth, '*');
-  } else {
-    for (int i = kRecordNumberWidth - 1; i >= 0; --i, recno /= 10)
-      text[i] = recno == 0 && i < kRecordNumberWidth - 1 ? ' ' : static_cast<char>('0' + recno % 10);
-  }
-  return {text, kRecordNumberWidth};
-}
-
-}  // namespace
-
 long AJU_ARTI(ui::Session& s, std::string_view reference) {
   ui::PRINTMENS(s, "Ajustando datos de almacén ... Registro #"_cp);
   // The message clears the line: the reference of the article being worked on goes back
   // beside it, so that a long recomputation shows which article it has reached.
   s.screen().write(0, 51, reference);
   long read = 0;
+  // The line's record number as the picture "999999" shows it (STR of six places, asterisks
+  // past them), written for every line read: formatted without reading a picture each time.
+  char counter[kRecordNumberWidth];
   const ArticleFigures f = figures_from_lines(s, reference, [&](uint32_t recno) {
     ++read;
-    s.screen().write(0, 43, record_number_text(recno));
+    base::str_into(recno, kRecordNumberWidth, 0, counter);
+    s.screen().write(0, 43, std::string_view(counter, kRecordNumberWidth));
   });
   put_figures(s.tables().select(kArea), f);
   return read;

@@ -1,13 +1,13 @@
 #include "platform/table/workarea.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/base/cp850.h"
 #include "platform/base/errors.h"
 #include "platform/base/numbers.h"
-#include "platform/base/text.h"
 #include "platform/table/transaction.h"
 
 namespace table {
@@ -446,16 +446,29 @@ base::Value WorkArea::get(int field) { return dbf_->get(recno_, field); }
 // takes for 0: a stock value or a total would silently become nothing.  It is refused, before
 // anything changes, as a write that failed: the save it belongs to is undone and the user is
 // told which field could not hold which value.
+// Most numbers are far from their field's limit and are taken without formatting them here
+// (the table formats them once, as it stores them); only one near the limit, or a field too
+// narrow for the quick rule, is formatted to see whether it comes out as asterisks.
 void WorkArea::check_fits(int field, const base::Value& v) const {
   if (!v.is_number() || field < 0 || field >= dbf_->field_count()) return;
   const FieldDef& f = dbf_->fields()[static_cast<size_t>(field)];
   if (f.type != 'N') return;
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double x = v.number();
+  const int decimals = std::clamp(f.decimals, 0, 15);
+  // The whole digits the field has room for beside the sign, the point and the decimals.
+  const int whole = f.width - (decimals > 0 ? decimals + 1 : 0) - (x < 0 ? 1 : 0);
+  if (whole >= 16 && std::fabs(x) < kPow10[15]) return;
+  // Rounding to the decimals moves it by half a unit of the last place at most, and so does
+  // the 15-significant-digit form while the field holds at most 15 digits.
+  if (whole >= 1 && whole + decimals <= 15 && std::fabs(x) < kPow10[whole] - 1 / kPow10[decimals])
+    return;
   char stored[256];  // a field is at most 255 bytes wide
-  const int width = std::clamp(f.width, 1, 255);
-  base::str_into(v.number(), width, f.decimals, stored);
+  base::str_into(x, std::clamp(f.width, 1, 255), f.decimals, stored);
   if (stored[0] != '*') return;
   throw base::WriteError("TABLA", 1024,
-                         "el valor " + base::alltrim(base::str(v.number(), 40, f.decimals)) +
+                         "el valor " + base::fixed_text(x, f.decimals) +
                              " no cabe en el campo " + f.name + " (N " + std::to_string(f.width) +
                              "," + std::to_string(f.decimals) + ")",
                          "put", dbf_->path().string());

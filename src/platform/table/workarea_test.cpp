@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iomanip>
 #include <random>
 
 #include "platform/base/errors.h"
+#include "platform/base/numbers.h"
 #include "platform/table/test_support.h"
 #include "platform/table/ntx_perl_test_support.h"
 
@@ -244,6 +247,41 @@ TEST_F(WorkAreaTest, ANumberTooWideForItsFieldIsRefusedAndChangesNothing) {
   uint32_t entries = 0;
   for (a.go_top(); !a.eof(); a.skip()) ++entries;
   EXPECT_EQ(entries, 3u);
+}
+
+// The refusal is exactly "the field would show asterisks": the work area's quick answer for
+// numbers far from the limit agrees with the stored form, over many widths and decimals and
+// values around every power of ten.
+TEST_F(WorkAreaTest, ANumberIsRefusedExactlyWhenItsStoredFormWouldBeAsterisks) {
+  std::vector<FieldDef> fields;
+  for (int width = 1; width <= 20; ++width)
+    for (int decimals : {0, 1, 2, 3, 5, 9, 15})
+      if (decimals == 0 || decimals + 2 <= width)
+        fields.push_back({"N" + std::to_string(width) + "_" + std::to_string(decimals), 'N', width, decimals, 0});
+  DbfFile::create(dir_, "NUMEROS.DBF", fields)->close();
+  WorkArea& a = ws_->use(40, "numeros");
+  a.append_blank();
+  std::mt19937_64 rng(11);
+  int refused = 0, taken = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const size_t f = rng() % fields.size();
+    const double near = std::pow(10.0, static_cast<double>(rng() % 21) - 3);
+    const double jitter = std::ldexp(static_cast<double>(rng() % 2001) - 1000.0, -static_cast<int>(rng() % 60));
+    const double x = (rng() % 2 ? -1.0 : 1.0) * (near + jitter * near * 1e-6) - (rng() % 3 == 0 ? 0.5 : 0.0);
+    std::string stored(static_cast<size_t>(fields[f].width), ' ');
+    base::str_into(x, fields[f].width, fields[f].decimals, stored.data());
+    const bool fits = stored[0] != '*';
+    bool threw = false;
+    try {
+      a.put(static_cast<int>(f), base::Value(x));
+    } catch (const base::WriteError&) {
+      threw = true;
+    }
+    ASSERT_EQ(threw, !fits) << fields[f].name << " " << std::setprecision(17) << x << " \"" << stored << "\"";
+    ++(threw ? refused : taken);
+  }
+  EXPECT_GT(refused, 1000);
+  EXPECT_GT(taken, 1000);
 }
 
 TEST_F(WorkAreaTest, ReopenedIndexesAreCheckedAgainstTheirKey) {
